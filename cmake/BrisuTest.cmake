@@ -1,0 +1,11 @@
+find_package(GTest REQUIRED)
+
+# brisu_test(NAME source... LIBS lib...): one GoogleTest executable registered in ctest.
+function(brisu_test name)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "BRISU_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+endfunction()

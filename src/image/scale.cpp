@@ -1,0 +1,219 @@
+// Scaling: colour-palette pictures by the nearest pixel, every other type separably,
+// averaging areas where it shrinks and interpolating where it grows. Horizontal results
+// are rounded, vertical results truncated.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "divider.h"
+#include "span_buffer.h"
+#include "weights.h"
+#include "zglobal.h"
+#include "zism.h"
+
+namespace {
+// Source index of destination pixel i when n pixels are picked from N.
+int Nearest(int i, int N, int n) {
+    if (n <= 1) return 0;
+    return int(((int64_t(n) - 1) / 2 + int64_t(i) * (N - 1)) / (n - 1));
+}
+
+template <int Channels>
+void ShrinkRow(const uint8_t* source, uint8_t* out, int N, int n, const ZWeights& w) {
+    const Divider divide{uint32_t(N)};
+    const uint32_t half = uint32_t(N) / 2;
+    const int32_t* run = w.Run.data();
+    for (int j = 0; j < n; ++j) {
+        const uint8_t* p = source + int64_t(w.First[size_t(j)]) * Channels;
+        uint32_t sum[Channels];
+        for (int c = 0; c < Channels; ++c) sum[c] = half;
+        for (int32_t k = w.Offset[size_t(j)], end = w.Offset[size_t(j) + 1]; k < end; ++k, p += Channels) {
+            const uint32_t weight = uint32_t(run[k]);
+            for (int c = 0; c < Channels; ++c) sum[c] += weight * p[c];
+        }
+        for (int c = 0; c < Channels; ++c) out[int64_t(j) * Channels + c] = uint8_t(divide(sum[c]));
+    }
+}
+
+template <int Channels>
+void GrowRow(const uint8_t* source, uint8_t* out, int N, int n, const ZWeights& w) {
+    const Divider divide{uint32_t(n)};
+    const uint32_t half = uint32_t(n) / 2;
+    for (int j = 0; j < n; ++j) {
+        const int32_t first = w.First[size_t(j)];
+        const uint8_t* cur = source + int64_t(first) * Channels;
+        const uint8_t* next = first + 1 < N ? cur + Channels : cur;
+        const uint32_t a = uint32_t(w.A[size_t(j)]), b = uint32_t(w.B[size_t(j)]);
+        for (int c = 0; c < Channels; ++c)
+            out[int64_t(j) * Channels + c] = uint8_t(divide(cur[c] * a + next[c] * b + half));
+    }
+}
+
+// Destination bytes = (current x a + next x b) / n, truncated: one row of the vertical pass.
+void GrowColumn(const uint8_t* cur, const uint8_t* next, uint8_t* out, int64_t bytes, uint32_t a, uint32_t b,
+                const Divider& divide) {
+    for (int64_t i = 0; i < bytes; ++i) out[i] = uint8_t(divide(cur[i] * a + next[i] * b));
+}
+}  // namespace
+
+bool ZIsm::ResampleRow(int n, int row, uint8_t* out, const ZWeights* weights, int destinationBits) const {
+    if (!HasPicture() || row < 0 || row >= Height || n <= 0) return false;
+    const int N = Width();
+    const bool rgb = BitCount() > 8 || destinationBits == 24;
+
+    if (!rgb && (ImageType == ZISM_4BIT_COLOUR || ImageType == ZISM_8BIT_COLOUR)) {
+        if (N == n) return ReadRow(row, out);
+        SpanBuffer raw(RowBytes);
+        if (!raw.Data || !ReadRow(row, raw.Data)) return false;
+        if (ImageType == ZISM_8BIT_COLOUR) {
+            for (int i = 0; i < n; ++i) out[i] = raw.Data[Nearest(i, N, n)];
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const int s = Nearest(i, N, n);
+                const uint8_t nibble = (raw.Data[s >> 1] >> ((s & 1) ? 0 : 4)) & 0x0F;
+                const uint8_t mask = (i & 1) ? 0x0F : 0xF0;
+                out[i >> 1] = uint8_t((out[i >> 1] & ~mask) | ((i & 1) ? nibble : nibble << 4));
+            }
+        }
+        return true;
+    }
+
+    if (N == n) return rgb ? ReadSpanRGB(0, N - 1, row, out) : ReadSpanGrey(0, N - 1, row, out);
+    if (!weights || weights->First.size() < size_t(n)) return false;
+
+    const int channels = rgb ? 3 : 1;
+    // A 24-bit row is read where it lies; anything else is converted into a buffer first.
+    const uint8_t* source = nullptr;
+    SpanBuffer converted(ImageType == ZISM_24BIT && !WrapOn ? 0 : int64_t(N) * channels);
+    if (ImageType == ZISM_24BIT && !WrapOn) source = DataBlock->GetPointer(PixelOffset(0, row), int64_t(N) * 3);
+    if (!source) {
+        if (!converted.Data) return false;
+        const bool read = rgb ? ReadSpanRGB(0, N - 1, row, converted.Data) : ReadSpanGrey(0, N - 1, row, converted.Data);
+        if (!read) return false;
+        source = converted.Data;
+    }
+    if (N > n) {
+        if (rgb) ShrinkRow<3>(source, out, N, n, *weights);
+        else ShrinkRow<1>(source, out, N, n, *weights);
+    } else {
+        if (rgb) GrowRow<3>(source, out, N, n, *weights);
+        else GrowRow<1>(source, out, N, n, *weights);
+    }
+    return true;
+}
+
+bool ZIsm::CopyPixels(const ZIsm& source) {
+    ZMem row;
+    if (!row.Alloc(ZGMEM_MOVEABLE | ZGMEM_ZEROINIT, uint64_t(std::max(RowBytes, source.RowBytes)))) return false;
+    for (int y = Height - 1; y >= 0; --y) {
+        source.ReadRow(y, row.Data);
+        WriteRow(y, row.Data);
+    }
+    ZPaletteHandle palette = source.MakePaletteHandle();
+    if (palette) SetPaletteFromHandle(palette, true);
+    return true;
+}
+
+bool ZIsm::ScaleNearest(const ZIsm& source) {
+    ZMem row;
+    if (!row.Alloc(ZGMEM_MOVEABLE | ZGMEM_ZEROINIT, uint64_t(RowBytes))) return false;
+    int last = -1;
+    for (int i = 0; i < Height; ++i) {
+        const int r = Nearest(i, source.Height, Height);
+        if (r != last) {
+            source.ResampleRow(Width(), r, row.Data, nullptr, BitCount());
+            last = r;
+        }
+        WriteRow(i, row.Data);
+    }
+    return true;
+}
+
+bool ZIsm::ScaleSmooth(const ZIsm& source) {
+    if (!Header || !source.HasPicture()) return false;
+    const int width = Width(), N = source.Width();
+    const int rows = Height, NH = source.Height;
+    const int channels = BitCount() <= 8 ? 1 : 3;
+    const int bits = BitCount();
+    const int64_t cells = int64_t(width) * channels;
+    const int64_t rowBytes = std::max<int64_t>(RowBytes, (3 * int64_t(width) + 7) & ~int64_t(3));
+
+    ZWeights horizontal, vertical;
+    if (width != N) BuildWeights(N, width, horizontal);
+    if (rows != NH) BuildWeights(NH, rows, vertical);
+
+    ZMem buffers, sums;
+    if (!buffers.Alloc(ZGMEM_MOVEABLE | ZGMEM_ZEROINIT, 2 * uint64_t(rowBytes))) return false;
+    if (!sums.Alloc(ZGMEM_MOVEABLE | ZGMEM_ZEROINIT, uint64_t(cells) * 4)) return false;
+    uint8_t* bufferA = buffers.Data;
+    uint8_t* bufferB = buffers.Data + rowBytes;
+    auto* sum = reinterpret_cast<uint32_t*>(sums.Data);
+
+    auto resample = [&](int row, uint8_t* into) { return source.ResampleRow(width, row, into, &horizontal, bits); };
+    auto put = [&](int row, const uint8_t* from) {
+        if (channels == 1) WriteSpanGrey(0, width - 1, row, from);
+        else WriteSpanRGB(0, width - 1, row, from);
+    };
+
+    if (rows == NH) {
+        for (int y = rows - 1; y >= 0; --y)
+            if (resample(y, bufferA)) put(y, bufferA);
+        return true;
+    }
+
+    if (NH > rows) {
+        const Divider divide{uint32_t(NH)};
+        int sourceRow = 0, destinationRow = 0;
+        resample(0, bufferA);
+        for (size_t k = 0; k < vertical.A.size() && destinationRow < rows; ++k) {
+            const uint32_t weight = uint32_t(vertical.A[k]);
+            if (weight != 0) {
+                for (int64_t c = 0; c < cells; ++c) sum[c] += weight * bufferA[c];
+                if (vertical.Advance[k]) {
+                    for (int64_t c = 0; c < cells; ++c) bufferB[c] = uint8_t(divide(sum[c]));
+                    std::memset(sum, 0, size_t(cells) * 4);
+                    put(destinationRow++, bufferB);
+                }
+            }
+            if (vertical.Advance[k] == 0) {
+                if (++sourceRow >= NH) break;
+                resample(sourceRow, bufferA);
+            }
+        }
+        return true;
+    }
+
+    // Growing: two resampled source rows, the current and the next.
+    const Divider divide{uint32_t(rows)};
+    uint8_t* current = bufferA;
+    uint8_t* next = bufferB;
+    int nextRow = 1;
+    resample(0, current);
+    resample(1, next);
+    ZMem outRow;
+    if (!outRow.Alloc(ZGMEM_MOVEABLE | ZGMEM_ZEROINIT, uint64_t(rowBytes))) return false;
+    for (int i = 0; i < rows; ++i) {
+        GrowColumn(current, next, outRow.Data, cells, uint32_t(vertical.A[size_t(i)]), uint32_t(vertical.B[size_t(i)]),
+                   divide);
+        put(i, outRow.Data);
+        if (vertical.Advance[size_t(i)]) {
+            std::swap(current, next);
+            resample(++nextRow, next);
+        }
+    }
+    return true;
+}
+
+bool ZIsm::Scale(const ZIsm* source) {
+    if (!source || !source->HasPicture() || !HasPicture()) return false;
+    const ZIsm& S = *source;
+    if (S.ImageType == ImageType && S.Width() == Width() && S.Height == Height) return CopyPixels(S);
+    const bool accepted = ImageType == ZISM_24BIT ||
+                          (ImageType == ZISM_8BIT_GREY && (S.ImageType == ZISM_8BIT_GREY || S.ImageType == ZISM_1BIT)) ||
+                          S.ImageType == ImageType;
+    if (!accepted) return false;
+    if (ImageType == ZISM_4BIT_COLOUR || ImageType == ZISM_8BIT_COLOUR) return ScaleNearest(S);
+    if (ImageType == ZISM_1BIT || ImageType == ZISM_24BIT || (ImageType >= ZISM_4BIT_GREY && ImageType <= ZISM_48BIT))
+        return ScaleSmooth(S);
+    return false;
+}

@@ -1,0 +1,89 @@
+// Mapped blocks: a POSIX shared-memory object per block, readable by this user only.
+//
+// The block's Name is "QZ_%08X" from the block's address. The object behind it is kept
+// in a per-process namespace ("/brisu-PID-QZ_..."), so two processes that happen to use
+// the same address never share pictures; within one process a second block of the same
+// name shares the first one's object and takes its size. Free removes the object.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstdio>
+
+#include "region.h"
+#include "zmem.h"
+
+ZMemMapFile::~ZMemMapFile() { ZMemMapFile::Free(); }
+
+void ZMemMapFile::ObjectPath(char (&path)[64]) const {
+    std::snprintf(path, sizeof path, "/brisu-%d-%s", int(getpid()), Name);
+}
+
+uint8_t* ZMemMapFile::Alloc(uint32_t flags, uint64_t bytes) {
+    (void)flags;  // shared-memory pages are given on first touch either way
+    if (Data || bytes == 0 || bytes > UINT32_MAX) return nullptr;
+    if (Name[0] == '\0')
+        std::snprintf(Name, sizeof Name, "QZ_%08X", unsigned(reinterpret_cast<uintptr_t>(this) & 0xFFFFFFFFu));
+    char path[64];
+    ObjectPath(path);
+
+    bool existed = false;
+    int fd = shm_open(path, O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        existed = true;
+        fd = shm_open(path, O_RDWR, 0600);
+    }
+    if (fd < 0) return nullptr;
+
+    uint64_t length = bytes;
+    if (existed) {
+        struct stat info {};
+        if (fstat(fd, &info) != 0 || info.st_size <= 0) {
+            close(fd);
+            return nullptr;
+        }
+        length = uint64_t(info.st_size);
+    } else if (ftruncate(fd, off_t(bytes)) != 0) {
+        close(fd);
+        shm_unlink(path);
+        return nullptr;
+    }
+
+    const uint64_t page = PageSize();
+    const uint64_t mapped = (length + page - 1) / page * page;
+    void* address = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (address == MAP_FAILED) {
+        close(fd);
+        if (!existed) shm_unlink(path);
+        return nullptr;
+    }
+    Data = static_cast<uint8_t*>(address);
+    MappedBytes = mapped;
+    Mapping = fd;
+    RegisterRegion(Data, mapped, RegionKind::Virtual);
+    // An object that already existed gives its own size. (Not the page-rounded view: the
+    // bytes past the object's end are not backed and would fault on touch.)
+    Size = uint32_t(std::min<uint64_t>(length, UINT32_MAX));
+    return Data;
+}
+
+void ZMemMapFile::Free() {
+    if (Data) {
+        UnregisterRegion(Data);
+        munmap(Data, MappedBytes);
+    }
+    if (Mapping >= 0) {
+        close(Mapping);
+        char path[64];
+        ObjectPath(path);
+        shm_unlink(path);
+    }
+    Mapping = -1;
+    Name[0] = '\0';
+    Data = nullptr;
+    Size = 0;
+    MappedBytes = 0;
+}
