@@ -1,0 +1,51 @@
+#include "picture_prep.h"
+
+#include <algorithm>
+
+ZSize ScaleTarget(int viewSize, int screenHeight, ZSize picture, ZSize ownSize) {
+    ZSize target = ownSize;
+    if (viewSize != kViewOwnSize && picture.Width > 0 && picture.Height > 0) {
+        int64_t s = viewSize == 0 ? screenHeight / 3 : viewSize == 1 ? int64_t(screenHeight) * 2 / 3
+                                                                     : int64_t(screenHeight) * 9 / 10;
+        const double ratio = double(picture.Width) / double(picture.Height);
+        if (ratio > 0.8 && ratio < 1.25) s = s * 4 / 5;
+        if (picture.Width > picture.Height) target = {int(s), int(s * picture.Height / picture.Width)};
+        else target = {int(s * picture.Width / picture.Height), int(s)};
+        // A very long picture keeps at least one pixel across.
+        target.Width = std::max(target.Width, 1);
+        target.Height = std::max(target.Height, 1);
+    }
+    if (target.Width % 2) ++target.Width;
+    if (target.Height % 2) ++target.Height;
+    return target;
+}
+
+bool ScalePicture(ZIsm& picture, int viewSize, int screenHeight, ZSize size) {
+    if (!picture.HasPicture()) return false;
+    const ZSize target = ScaleTarget(viewSize, screenHeight, {picture.Width(), picture.Height}, size);
+    ZIsm scaled;
+    if (!scaled.Create(picture.ImageType, target.Width, target.Height, 0, nullptr, 0, 0, kStoreAny)) return false;
+    if (!scaled.Scale(&picture)) return false;
+    ZHGLOBAL handle = scaled.DetachDibHandle();
+    if (!handle) return false;
+    picture.Clear();
+    return picture.AttachDibHandle(handle);
+}
+
+void DrawFrame(ZIsm& picture) {
+    const int w = picture.Width(), h = picture.Height;
+    for (int i = 0; i < 2; ++i) {
+        picture.HLine(i, w - 1 - i, i, 0xFFFFFF, 0);
+        picture.HLine(i, w - 1 - i, h - 1 - i, 0xFFFFFF, 0);
+        // Columns are not clipped by VLine: a picture narrower than the frame skips them.
+        if (i < w) picture.VLine(i, i, h - 1 - i, 0xFFFFFF, 0);
+        if (w - 1 - i >= 0) picture.VLine(w - 1 - i, i, h - 1 - i, 0xFFFFFF, 0);
+    }
+}
+
+bool PreparePicture(ZIsm& picture, int viewSize, int screenHeight) {
+    if (!picture.MakeTrueColour()) return false;
+    if (viewSize != kViewOwnSize && !ScalePicture(picture, viewSize, screenHeight, {})) return false;
+    DrawFrame(picture);
+    return true;
+}

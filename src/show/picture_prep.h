@@ -1,0 +1,29 @@
+// What the show does to every picture before showing it: true colour, the view size,
+// and a white frame two pixels wide.
+#pragma once
+
+#include "zism.h"
+
+struct ZSize {
+    int Width = 0;
+    int Height = 0;
+    bool operator==(const ZSize&) const = default;
+};
+
+// View sizes: 0 small, 1 medium, 2 large, 3 the picture's own size.
+constexpr int kViewOwnSize = 3;
+
+// The size a picture of `picture` pixels is scaled to for view sizes 0-2 on a screen
+// `screenHeight` pixels high: the longer side a fixed share of the screen (4/5 of it for
+// nearly square pictures), the other in proportion, both made even. View size 3 gives
+// `ownSize`, made even likewise.
+ZSize ScaleTarget(int viewSize, int screenHeight, ZSize picture, ZSize ownSize);
+
+// Replaces the picture by a copy of its own type scaled to the target size.
+bool ScalePicture(ZIsm& picture, int viewSize, int screenHeight, ZSize size);
+
+// The white frame, drawn just inside the picture's edges.
+void DrawFrame(ZIsm& picture);
+
+// True colour, the view size (unless 3), then the frame.
+bool PreparePicture(ZIsm& picture, int viewSize, int screenHeight);

@@ -1,0 +1,16 @@
+// The subcommands of brisu-render. Each returns the exit status: 0 done, 1 failed (after
+// one line on standard error); a usage error is thrown as UsageError.
+#pragma once
+
+#include <string>
+
+#include "args.h"
+#include "zism.h"
+
+int RunScale(const Args& args);
+int RunPrepare(const Args& args);
+
+// Reads any picture file the program can read.
+bool LoadPicture(ZIsm& picture, const std::string& path);
+// One line on standard error, status 1.
+int Fail(const std::string& message);

@@ -1,0 +1,49 @@
+// brisu-render: the raster core of the slide show on the command line, for users and
+// testers. Pictures are written as uncompressed bottom-up 24-bit BMP files.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "args.h"
+#include "commands.h"
+
+namespace {
+constexpr const char* kUsage =
+    "usage: brisu-render COMMAND [ARGUMENTS] [OPTIONS]\n"
+    "\n"
+    "  scale IN OUT WIDTH HEIGHT\n"
+    "      read IN, make it true-colour and scale it to WIDTH x HEIGHT\n"
+    "  prepare IN OUT --screen WxH --view-size V\n"
+    "      what the show does before showing a picture: true colour, the size of view\n"
+    "      size V (0 small, 1 medium, 2 large, 3 own size) on that screen, a white frame\n"
+    "\n"
+    "Options may stand before or after the file names. OUT is a 24-bit BMP file.\n"
+    "Exit status: 0 done, 1 failed, 2 usage error.\n";
+
+struct Command {
+    const char* Name;
+    int (*Run)(const Args&);
+};
+
+constexpr Command kCommands[] = {
+    {"scale", RunScale},
+    {"prepare", RunPrepare},
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const Args args = ParseArgs(argc, argv, {"--screen", "--view-size"});
+        if (args.Has("--help") || args.Command == "help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (args.Command.empty()) throw UsageError{"no command"};
+        for (const Command& command : kCommands)
+            if (args.Command == command.Name) return command.Run(args);
+        throw UsageError{"unknown command " + args.Command};
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "brisu-render: %s\n%s", error.Message.c_str(), kUsage);
+        return 2;
+    }
+}

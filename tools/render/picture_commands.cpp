@@ -1,0 +1,44 @@
+// scale and prepare: what the show does to a picture, on files.
+#include <cstdio>
+
+#include "bmp.h"
+#include "commands.h"
+#include "picture_prep.h"
+
+bool LoadPicture(ZIsm& picture, const std::string& path) { return LoadBmp(picture, path); }
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "brisu-render: %s\n", message.c_str());
+    return 1;
+}
+
+int RunScale(const Args& args) {
+    if (args.Positional.size() != 4) throw UsageError{"scale takes IN OUT WIDTH HEIGHT"};
+    const int width = ParseInt(args.Positional[2], "WIDTH");
+    const int height = ParseInt(args.Positional[3], "HEIGHT");
+    if (width <= 0 || height <= 0) throw UsageError{"WIDTH and HEIGHT must be positive"};
+    ZIsm picture;
+    if (!LoadPicture(picture, args.Positional[0])) return Fail("cannot read " + args.Positional[0]);
+    if (!picture.MakeTrueColour()) return Fail("cannot make " + args.Positional[0] + " true-colour");
+    ZIsm scaled;
+    if (!scaled.Create(ZISM_24BIT, width, height, 0, nullptr, 0, 0, kStoreAny) || !scaled.Scale(&picture))
+        return Fail("cannot scale to " + std::to_string(width) + "x" + std::to_string(height));
+    if (!SaveBmp(scaled, args.Positional[1])) return Fail("cannot write " + args.Positional[1]);
+    return 0;
+}
+
+int RunPrepare(const Args& args) {
+    if (args.Positional.size() != 2) throw UsageError{"prepare takes IN OUT"};
+    const auto screen = args.Value("--screen");
+    const auto view = args.Value("--view-size");
+    if (!screen || !view) throw UsageError{"prepare needs --screen WxH and --view-size V"};
+    const auto [screenWidth, screenHeight] = ParseSize(*screen, "--screen");
+    const int viewSize = ParseInt(*view, "--view-size");
+    if (screenWidth <= 0 || screenHeight <= 0) throw UsageError{"--screen must be positive"};
+    if (viewSize < 0 || viewSize > 3) throw UsageError{"--view-size is 0, 1, 2 or 3"};
+    ZIsm picture;
+    if (!LoadPicture(picture, args.Positional[0])) return Fail("cannot read " + args.Positional[0]);
+    if (!PreparePicture(picture, viewSize, screenHeight)) return Fail("cannot prepare " + args.Positional[0]);
+    if (!SaveBmp(picture, args.Positional[1])) return Fail("cannot write " + args.Positional[1]);
+    return 0;
+}
