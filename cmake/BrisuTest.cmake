@@ -6,6 +6,8 @@ function(brisu_test name)
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # Test tables leave trailing fields of their case records at their defaults.
+  target_compile_options(${name} PRIVATE -Wno-missing-field-initializers)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "BRISU_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()

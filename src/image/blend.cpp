@@ -8,11 +8,8 @@
 #include "zism.h"
 
 namespace {
-bool Uniform(const uint8_t* weights, int64_t n) {
-    for (int64_t i = 1; i < n; ++i)
-        if (weights[i] != weights[0]) return false;
-    return true;
-}
+// Every weight alike: each byte equals the next, which memcmp checks at memory speed.
+bool Uniform(const uint8_t* weights, int64_t n) { return n <= 1 || std::memcmp(weights, weights + 1, size_t(n - 1)) == 0; }
 
 // Five- and six-bit fields blended one by one; floor by 255 through the identity.
 uint16_t BlendWord(uint16_t s, uint16_t d, unsigned a, bool is565) {
@@ -128,9 +125,21 @@ bool BlendImage(ZIsm* destination, const ZIsm* source, int weight) {
     uint8_t* span = buffer.Data;
     uint8_t* weights = buffer.Data + 4 * int64_t(width);
     std::memset(weights, weight, size_t(4) * width);
-    for (int y = 0; y < destination->Height; ++y) {
-        source->ReadSpan(0, width - 1, y, span);
-        destination->BlendRow(0, width - 1, y, span, weights);
+    // Rows are independent; walking them in the order they are stored keeps the memory
+    // streams ascending.
+    const bool bottomUp = destination->Header->biHeight > 0;
+    for (int i = 0; i < destination->Height; ++i) {
+        const int y = bottomUp ? destination->Height - 1 - i : i;
+        // An unwrapped source row is blended from where it lies; otherwise it is read first.
+        const int64_t rowBytes = int64_t(width) * source->BitCount() / 8;
+        const uint8_t* from = nullptr;
+        if (!source->WrapOn && source->BitCount() >= 8 && y < source->Height)
+            from = source->DataBlock->GetPointer(source->PixelOffset(0, y), rowBytes);
+        if (!from) {
+            source->ReadSpan(0, width - 1, y, span);
+            from = span;
+        }
+        destination->BlendRow(0, width - 1, y, from, weights);
     }
     return true;
 }
