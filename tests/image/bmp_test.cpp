@@ -38,7 +38,7 @@ std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
     BITMAPFILEHEADER fh{0x4D42, uint32_t(file.size()), 0, 0, offBits};
     std::memcpy(file.data(), &fh, 14);
     BITMAPINFOHEADER ih{s.HeaderSize, s.Width, s.Height, 1, uint16_t(s.Bits), s.Compression, 0, 2835, 0,
-                        uint32_t(s.Colours == (1 << s.Bits) ? 0 : s.Colours), 0};
+                        uint32_t(s.Bits <= 8 && s.Colours == (1 << s.Bits) ? 0 : s.Colours), 0};
     std::memcpy(file.data() + 14, &ih, 40);
     uint8_t* p = file.data() + 14 + s.HeaderSize;
     for (uint32_t m : s.Masks) std::memcpy(p, &m, 4), p += 4;
