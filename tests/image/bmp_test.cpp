@@ -184,8 +184,9 @@ TEST_F(BmpFiles, SaveWritesTheForm24BitReadersExpect) {
     ASSERT_EQ(bytes.size(), 14u + 40 + 3 * 16);
     BITMAPFILEHEADER fh;
     std::memcpy(&fh, bytes.data(), 14);
-    EXPECT_EQ(fh.bfOffBits, 54u);
-    EXPECT_EQ(fh.bfSize, bytes.size());
+    const uint32_t offBits = fh.bfOffBits, fileSize = fh.bfSize;
+    EXPECT_EQ(offBits, 54u);
+    EXPECT_EQ(fileSize, bytes.size());
     ZIsm back;
     ASSERT_TRUE(LoadBmp(back, path));
     EXPECT_EQ(std::memcmp(back.DataBlock->Data, im.DataBlock->Data, im.DataBlock->Size), 0);
