@@ -2,7 +2,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <cstring>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "../image/pixel_model.h"
 #include "bmp.h"
 #include "picture_prep.h"
+#include "transition.h"
 
 namespace {
 
@@ -68,6 +71,46 @@ TEST_F(RenderTool, ExitStatuses) {
     EXPECT_EQ(Run("prepare " + input + " " + dir + "/o.bmp --screen 1024x768 --view-size 9"), 2);
     EXPECT_EQ(Run("scale " + dir + "/missing.bmp " + dir + "/o.bmp 10 10"), 1);
     EXPECT_EQ(Run("scale " + input + " /nonexistent/dir/o.bmp 10 10"), 1);
+}
+
+TEST_F(RenderTool, EffectStepMatchesTheLibrary) {
+    ASSERT_EQ(Run("effect " + input + " " + dir + "/e.bmp --type 3 --direction 8 --steps 30 --step 11 --leave "
+                  "--background 0x00336699"), 0);
+    ZIsm out, picture;
+    ASSERT_TRUE(LoadBmp(out, dir + "/e.bmp"));
+    ASSERT_TRUE(LoadBmp(picture, input));
+    auto composition = std::make_unique<ZIsm>();
+    ASSERT_TRUE(composition->CopyImage(picture, kStoreAny));
+    const ZRect rect{0, 0, 333, 211};
+    RunTransitionStep(composition, &picture, nullptr, 30, 11, 3, 8, rect, rect, 0x00336699, false);
+    EXPECT_EQ(std::memcmp(out.DataBlock->Data + 40, composition->DataBlock->Data + 40, size_t(211) * out.RowBytes), 0);
+}
+
+TEST_F(RenderTool, CrossFadeNeedsTheNextPictureAndRectangles) {
+    EXPECT_EQ(Run("effect " + input + " " + dir + "/m.bmp --type 1 --steps 10 --step 5 --leave"), 2);
+    ASSERT_EQ(Run("effect " + input + " " + dir + "/m.bmp --type 1 --steps 10 --step 10 --leave --next " + input +
+                  " --picture-rect 100,50,433,261 --view-rect 0,0,533,311"), 0);
+    ZIsm out, picture;
+    ASSERT_TRUE(LoadBmp(out, dir + "/m.bmp"));
+    ASSERT_TRUE(LoadBmp(picture, input));
+    EXPECT_EQ(out.Width(), 333);
+    EXPECT_EQ(ModelGet(out, 0, 0), ModelGet(picture, 0, 0));  // the last leave step is the next picture
+}
+
+TEST_F(RenderTool, TransitionWritesEveryStep) {
+    ASSERT_EQ(Run("transition " + input + " " + dir + "/steps --type 6 --steps 10 --enter"), 0);
+    for (int k = 1; k <= 10; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/steps/step-%04d.bmp", k);
+        ZIsm frame;
+        EXPECT_TRUE(LoadBmp(frame, dir + name)) << k;
+    }
+    ZIsm last, picture;
+    ASSERT_TRUE(LoadBmp(last, dir + "/steps/step-0010.bmp"));
+    ASSERT_TRUE(LoadBmp(picture, input));
+    EXPECT_EQ(ModelGet(last, 100, 100), ModelGet(picture, 100, 100));
+    EXPECT_EQ(Run("transition " + input + " " + dir + "/x --type 6 --steps 10"), 2);  // neither --enter nor --leave
+    EXPECT_EQ(Run("effect " + input + " " + dir + "/x.bmp --type 6 --steps 10 --step 11 --enter"), 2);
 }
 
 }  // namespace

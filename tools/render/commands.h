@@ -9,8 +9,12 @@
 
 int RunScale(const Args& args);
 int RunPrepare(const Args& args);
+int RunEffect(const Args& args);
+int RunTransition(const Args& args);
 
 // Reads any picture file the program can read.
 bool LoadPicture(ZIsm& picture, const std::string& path);
+// Writes a bottom-up 24-bit BMP with a 40-byte header, whatever the picture's row order.
+bool SaveTrueColourBmp(const ZIsm& picture, const std::string& path);
 // One line on standard error, status 1.
 int Fail(const std::string& message);

@@ -16,6 +16,13 @@ constexpr const char* kUsage =
     "  prepare IN OUT --screen WxH --view-size V\n"
     "      what the show does before showing a picture: true colour, the size of view\n"
     "      size V (0 small, 1 medium, 2 large, 3 own size) on that screen, a white frame\n"
+    "  effect PICTURE OUT --type T --steps N --step K (--enter | --leave)\n"
+    "         [--direction D] [--background 0xBBGGRR]\n"
+    "         [--next NEXT --picture-rect L,T,R,B --view-rect L,T,R,B]\n"
+    "      one step of a transition effect (types 1-10, 11 random) drawn into a\n"
+    "      composition the size of PICTURE; type 1 cross-fades to NEXT\n"
+    "  transition PICTURE OUTDIR (the options of effect, without --step)\n"
+    "      every step of the effect, as OUTDIR/step-0001.bmp and on\n"
     "\n"
     "Options may stand before or after the file names. OUT is a 24-bit BMP file.\n"
     "Exit status: 0 done, 1 failed, 2 usage error.\n";
@@ -28,12 +35,16 @@ struct Command {
 constexpr Command kCommands[] = {
     {"scale", RunScale},
     {"prepare", RunPrepare},
+    {"effect", RunEffect},
+    {"transition", RunTransition},
 };
 }  // namespace
 
 int main(int argc, char** argv) {
     try {
-        const Args args = ParseArgs(argc, argv, {"--screen", "--view-size"});
+        const Args args = ParseArgs(argc, argv,
+                                    {"--screen", "--view-size", "--type", "--direction", "--steps", "--step",
+                                     "--background", "--next", "--picture-rect", "--view-rect"});
         if (args.Has("--help") || args.Command == "help") {
             std::fputs(kUsage, stdout);
             return 0;

@@ -1,5 +1,6 @@
 // scale and prepare: what the show does to a picture, on files.
 #include <cstdio>
+#include <vector>
 
 #include "bmp.h"
 #include "commands.h"
@@ -10,6 +11,20 @@ bool LoadPicture(ZIsm& picture, const std::string& path) { return LoadBmp(pictur
 int Fail(const std::string& message) {
     std::fprintf(stderr, "brisu-render: %s\n", message.c_str());
     return 1;
+}
+
+bool SaveTrueColourBmp(const ZIsm& picture, const std::string& path) {
+    if (picture.ImageType == ZISM_24BIT && picture.Header->biHeight > 0 && picture.BitsOffset == 40)
+        return SaveBmp(picture, path);
+    ZIsm plain;
+    if (!plain.Create(ZISM_24BIT, picture.Width(), picture.Height, 0, nullptr, picture.Header->biXPelsPerMeter,
+                      picture.Header->biYPelsPerMeter, kStoreAny))
+        return false;
+    std::vector<uint8_t> row(size_t(picture.Width()) * 3);
+    for (int y = 0; y < picture.Height; ++y)
+        if (!picture.ReadSpanRGB(0, picture.Width() - 1, y, row.data()) || !plain.WriteSpanRGB(0, plain.Width() - 1, y, row.data()))
+            return false;
+    return SaveBmp(plain, path);
 }
 
 int RunScale(const Args& args) {
@@ -23,7 +38,7 @@ int RunScale(const Args& args) {
     ZIsm scaled;
     if (!scaled.Create(ZISM_24BIT, width, height, 0, nullptr, 0, 0, kStoreAny) || !scaled.Scale(&picture))
         return Fail("cannot scale to " + std::to_string(width) + "x" + std::to_string(height));
-    if (!SaveBmp(scaled, args.Positional[1])) return Fail("cannot write " + args.Positional[1]);
+    if (!SaveTrueColourBmp(scaled, args.Positional[1])) return Fail("cannot write " + args.Positional[1]);
     return 0;
 }
 
@@ -39,6 +54,6 @@ int RunPrepare(const Args& args) {
     ZIsm picture;
     if (!LoadPicture(picture, args.Positional[0])) return Fail("cannot read " + args.Positional[0]);
     if (!PreparePicture(picture, viewSize, screenHeight)) return Fail("cannot prepare " + args.Positional[0]);
-    if (!SaveBmp(picture, args.Positional[1])) return Fail("cannot write " + args.Positional[1]);
+    if (!SaveTrueColourBmp(picture, args.Positional[1])) return Fail("cannot write " + args.Positional[1]);
     return 0;
 }

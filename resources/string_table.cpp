@@ -1,0 +1,34 @@
+#include "string_table.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "strings_generated.inc"  // kStrings: {id, text} sorted by id
+
+const std::string& LoadString(int id) {
+    static const std::string empty;
+    static const auto table = [] {
+        std::vector<std::pair<int, std::string>> t;
+        for (const auto& [key, text] : kStrings) t.emplace_back(key, text);
+        return t;
+    }();
+    auto it = std::lower_bound(table.begin(), table.end(), id, [](const auto& e, int k) { return e.first < k; });
+    return it != table.end() && it->first == id ? it->second : empty;
+}
+
+std::string FormatString(int id, std::initializer_list<std::string> arguments) {
+    const std::string& text = LoadString(id);
+    std::string out;
+    auto next = arguments.begin();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 's') {
+            if (next != arguments.end()) out += *next++;
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
