@@ -113,4 +113,46 @@ TEST_F(RenderTool, TransitionWritesEveryStep) {
     EXPECT_EQ(Run("effect " + input + " " + dir + "/x.bmp --type 6 --steps 10 --step 11 --enter"), 2);
 }
 
+std::string ReadText(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return {};
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
+TEST_F(RenderTool, ListPrintsOneJsonObjectPerSlide) {
+    std::FILE* f = std::fopen((dir + "/a.lst").c_str(), "wb");
+    std::fputs("@dropped\n!/foto/a \"b\".jpg\n@Citt\xE0\n$Agosto\n#riga\\due\n!\n", f);
+    std::fclose(f);
+    ASSERT_EQ(Run("list " + dir + "/a.lst >" + dir + "/out.txt"), 0);
+    EXPECT_EQ(ReadText(dir + "/out.txt"),
+              "{\"index\":0,\"path\":\"/foto/a \\\"b\\\".jpg\",\"title\":\"Citt\xC3\xA0\",\"date\":\"Agosto\","
+              "\"memo\":\"riga\\\\due\"}\n"
+              "{\"index\":1,\"path\":\"\",\"title\":\"\",\"date\":\"\",\"memo\":\"\"}\n");
+    EXPECT_EQ(Run("list " + dir + "/missing.lst"), 1);
+    EXPECT_EQ(ReadText(dir + "/err"), "Impossibile aprire " + dir + "/missing.lst\n");
+    f = std::fopen((dir + "/empty.lst").c_str(), "wb");
+    std::fputs("; nothing here\n", f);
+    std::fclose(f);
+    EXPECT_EQ(Run("list " + dir + "/empty.lst"), 1);
+    EXPECT_EQ(ReadText(dir + "/err"), dir + "/empty.lst \xC3\xA8 vuoto\n");
+}
+
+TEST_F(RenderTool, SettingsPrintsEveryFieldAndTheDerivedValues) {
+    std::FILE* f = std::fopen((dir + "/b.ini").c_str(), "wb");
+    std::fputs("[Mode]\nPlaySpeed=3\n[Background]\nBGColorR=300\nBGColorB=16\n[Effect]\nEffectSpeed=2\n", f);
+    std::fclose(f);
+    ASSERT_EQ(Run("settings " + dir + "/b.ini >" + dir + "/out.txt"), 0);
+    EXPECT_EQ(ReadText(dir + "/out.txt"),
+              "PlaySpeed=3\nViewSize=1\nShowControlBar=0\nRepeatMode=1\nWannaShowTitle=1\nWannaShowDate=1\n"
+              "WannaShowMemo=1\nBGColorR=44\nBGColorG=0\nBGColorB=16\nBGColor=0x0010002C\nClipPath=\nSoundPath=\n"
+              "WannaRepeatSound=1\nEffectSpeed=2\nInEffect=11\nInDirection=0\nOutEffect=11\nOutDirection=0\n"
+              "Interval=5000\nAutoAdvance=0\nInSteps=10\nOutSteps=10\n");
+    ASSERT_EQ(Run("settings " + dir + "/missing.ini >" + dir + "/out.txt"), 0);
+    EXPECT_NE(ReadText(dir + "/out.txt").find("PlaySpeed=1\n"), std::string::npos);
+}
+
 }  // namespace

@@ -11,6 +11,8 @@ int RunScale(const Args& args);
 int RunPrepare(const Args& args);
 int RunEffect(const Args& args);
 int RunTransition(const Args& args);
+int RunList(const Args& args);
+int RunSettings(const Args& args);
 
 // Reads any picture file the program can read.
 bool LoadPicture(ZIsm& picture, const std::string& path);

@@ -23,6 +23,11 @@ constexpr const char* kUsage =
     "      composition the size of PICTURE; type 1 cross-fades to NEXT\n"
     "  transition PICTURE OUTDIR (the options of effect, without --step)\n"
     "      every step of the effect, as OUTDIR/step-0001.bmp and on\n"
+    "  list LISTFILE\n"
+    "      the slides of a list file, one JSON object per line\n"
+    "  settings [INIFILE]\n"
+    "      every setting as key=value and the values derived from them; without\n"
+    "      INIFILE the Brisu.ini of the program folder\n"
     "\n"
     "Options may stand before or after the file names. OUT is a 24-bit BMP file.\n"
     "Exit status: 0 done, 1 failed, 2 usage error.\n";
@@ -37,6 +42,8 @@ constexpr Command kCommands[] = {
     {"prepare", RunPrepare},
     {"effect", RunEffect},
     {"transition", RunTransition},
+    {"list", RunList},
+    {"settings", RunSettings},
 };
 }  // namespace
 

@@ -1,0 +1,116 @@
+#include "slide_list.h"
+
+#include <algorithm>
+
+#include "list_file.h"
+#include "string_table.h"
+
+SlideList::SlideList(std::string programFolder, std::string programName, MessageBoxHost& messages)
+    : ProgramFolder(std::move(programFolder)), ProgramName(std::move(programName)), Messages(messages) {}
+
+bool SlideList::LoadList(const std::string& path) {
+    const std::string file = path.empty() ? DefaultListPath() : path;
+    const auto slides = ReadListFile(file);
+    if (!slides) {
+        Messages.ShowMessage(FormatString(109, {file}), ProgramName, MessageButtons::Ok, MessageIcon::None);
+        return false;
+    }
+    Items.clear();
+    for (const SlideItem& slide : *slides) Items.push_back(std::make_unique<SlideItem>(slide));
+    LastIndex = int32_t(Items.size()) - 1;
+    if (LastIndex < 0) {
+        Messages.ShowMessage(FormatString(110, {file}), ProgramName, MessageButtons::Ok, MessageIcon::None);
+        return false;
+    }
+    return true;
+}
+
+bool SlideList::CreateShowWindow(const ShowWindowFactory& factory) {
+    Window = factory ? factory(*this, ProgramFolder, ProgramName) : nullptr;
+    return Window != nullptr;
+}
+
+bool SlideList::StartShow() {
+    if (!Window || !Window->LoadNext()) {
+        Messages.ShowMessage(LoadString(111), ProgramName, MessageButtons::Ok, MessageIcon::None);
+        return false;
+    }
+    Window->MakeVisible();
+    Window->Step(true);
+    return true;
+}
+
+bool SlideList::Advance() {
+    if (MarkedOnly) {
+        const int i = NextMarked();
+        if (i < 0) return false;
+        LoadAt(i);
+        return true;
+    }
+    if (++CurrentIndex <= LastIndex) return true;
+    switch (RepeatMode) {
+        case 0:
+            CurrentIndex = LastIndex;
+            return false;
+        case 1:
+            LoadAt(0);
+            return true;
+        case 2: {
+            CurrentIndex = -1;
+            MarkedOnly = true;
+            const int i = NextMarked();
+            if (i >= 0) {
+                LoadAt(i);
+                return true;
+            }
+            CurrentIndex = LastIndex;
+            return false;
+        }
+        default:
+            return true;
+    }
+}
+
+void SlideList::LoadAt(int index) {
+    CurrentIndex = index - 1;
+    if (Window) Window->LoadNext();
+    CurrentIndex = index;
+}
+
+int SlideList::NextMarked() const {
+    for (int i = CurrentIndex + 1; i <= LastIndex; ++i)
+        if (i >= 0 && Items[size_t(i)]->Marked) return i;
+    return -1;
+}
+
+int SlideList::PrevMarked() const {
+    for (int i = std::min(CurrentIndex, LastIndex + 1) - 1; i >= 0; --i)
+        if (Items[size_t(i)]->Marked) return i;
+    return -1;
+}
+
+bool SlideList::AnyMarked() const {
+    for (const auto& item : Items)
+        if (item->Marked) return true;
+    return false;
+}
+
+std::optional<std::string> SlideList::NextPath() const {
+    if (CurrentIndex < LastIndex && CurrentIndex + 1 >= 0) return Items[size_t(CurrentIndex + 1)]->Path;
+    return std::nullopt;
+}
+
+bool SlideList::RemoveNext() {
+    const int next = CurrentIndex + 1;
+    if (LastIndex == 0 || next < 0 || next > LastIndex) return false;
+    Items.erase(Items.begin() + next);
+    --LastIndex;
+    return true;
+}
+
+SlideItem& SlideList::CurrentItem() {
+    static SlideItem none;  // only an empty list, which the show never plays, lands here
+    if (Items.empty()) return none = SlideItem{};
+    if (CurrentIndex < 0) CurrentIndex = 0;
+    return *Items[size_t(std::min(CurrentIndex, LastIndex))];
+}

@@ -1,0 +1,56 @@
+// The album: the slides of a list file, the navigation position and the repeat rule.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "message_box.h"
+#include "show_host.h"
+#include "slide_item.h"
+
+class SlideList;
+// Makes the show window for a list: (list, program folder, window title) -> the window,
+// which the list does not own; none when it cannot be made.
+using ShowWindowFactory = std::function<ShowHost*(SlideList&, const std::string&, const std::string&)>;
+
+class SlideList {
+public:
+    SlideList(std::string programFolder, std::string programName, MessageBoxHost& messages);
+
+    // Reads the list file; an empty path is "Brisu.lst" in the program folder. Shows
+    // message 109 when the file cannot be opened and 110 when it names no slide.
+    bool LoadList(const std::string& path);
+    bool CreateShowWindow(const ShowWindowFactory& factory);
+    // Loads the first picture, shows the window and runs the first step; message 111
+    // when no picture of the list can be read.
+    bool StartShow();
+
+    bool Advance();
+    void LoadAt(int index);
+    int NextMarked() const;
+    int PrevMarked() const;
+    bool AnyMarked() const;
+    std::optional<std::string> NextPath() const;
+    bool RemoveNext();
+    SlideItem& CurrentItem();
+
+    int ItemCount() const { return int(Items.size()); }
+    const SlideItem& Item(int index) const { return *Items[size_t(index)]; }
+    // The path LoadList uses for an empty path.
+    std::string DefaultListPath() const { return ProgramFolder + ProgramName + ".lst"; }
+
+    ShowHost* Window = nullptr;
+    int32_t RepeatMode = 1;
+    int32_t CurrentIndex = -1;
+    int32_t LastIndex = -1;
+    bool MarkedOnly = false;
+    std::string ProgramFolder;
+    std::string ProgramName;
+    std::vector<std::unique_ptr<SlideItem>> Items;
+
+private:
+    MessageBoxHost& Messages;
+};

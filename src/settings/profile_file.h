@@ -1,0 +1,47 @@
+// A profile (INI) file as the platform's profile functions read and write it: sections
+// in brackets, key=value lines, names compared without regard to case. Writing a value
+// changes that one line (or adds it) and keeps every other line as it was.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ProfileFile {
+public:
+    // Reads the file; a missing or unreadable file is an empty one.
+    explicit ProfileFile(std::string path);
+
+    // The value of the first such key of the first such section, blanks around it and one
+    // pair of enclosing quotes removed, at most 4095 bytes; `fallback` when missing.
+    std::string GetString(const std::string& section, const std::string& key, const std::string& fallback) const;
+    // Leading blanks, an optional sign, decimal digits up to the first other character;
+    // no digits give 0, a missing key gives `fallback`.
+    int32_t GetInt(const std::string& section, const std::string& key, int32_t fallback) const;
+
+    void SetString(const std::string& section, const std::string& key, const std::string& value);
+    void SetInt(const std::string& section, const std::string& key, int32_t value);
+
+    // Writes a new file beside the old one and renames it over it, so that a failed
+    // write leaves the old file whole. False when the file could not be written.
+    bool Save() const;
+
+    const std::string& Path() const { return FilePath; }
+
+private:
+    struct Line {
+        std::string Text;  // without its line ending
+        bool Cr = false;   // the line ended in "\r\n"
+    };
+    // Index of the section's header line, or -1; and of the key's line, or -1.
+    int FindSection(const std::string& section) const;
+    int FindKey(int sectionLine, const std::string& key, std::string* value) const;
+
+    std::string FilePath;
+    std::vector<Line> Lines;
+    bool EndsWithNewline = true;
+    bool UseCr = false;
+};
+
+// The integer of a profile value by the platform's rule (see GetInt).
+int32_t ParseProfileInt(const std::string& text);

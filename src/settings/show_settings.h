@@ -1,0 +1,46 @@
+// The user's settings of a show and their home in "Brisu.ini".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct ShowSettings {
+    int32_t PlaySpeed = 1;       // 0 slow, 1 medium, 2 fast, 3 by hand
+    int32_t ViewSize = 1;        // 0 small, 1 medium, 2 large, 3 the picture's own size
+    int32_t ShowControlBar = 0;  // 0 hidden, 1 shown
+    int32_t RepeatMode = 1;      // 0 none, 1 all, 2 marked slides only
+    int32_t WannaShowTitle = 1;
+    int32_t WannaShowDate = 1;
+    int32_t WannaShowMemo = 1;
+    uint32_t BGColor = 0;        // 0x00BBGGRR
+    std::string ClipPath;        // tiled background picture; empty for the plain colour
+    std::string SoundPath;       // ".wav" or ".mid"; empty for silence
+    int32_t WannaRepeatSound = 1;
+    int32_t EffectSpeed = 1;     // 0 slow (50 steps), 1 medium (30), 2 fast (10)
+    int32_t InEffect = 11;       // 0 none, 1-10 the effects, 11 random
+    int32_t InDirection = 0;
+    int32_t OutEffect = 11;
+    int32_t OutDirection = 0;
+
+    bool operator==(const ShowSettings&) const = default;
+};
+
+// What the playback derives from the settings.
+struct ShowTimings {
+    int32_t Interval = 5000;  // ms between the end of an enter effect and the next advance
+    bool AutoAdvance = true;
+    int32_t InSteps = 30;
+    int32_t OutSteps = 30;
+};
+
+constexpr const char* kSettingsFileName = "Brisu.ini";
+
+// Every field from the file, with the defaults for what is missing; values outside their
+// ranges (only a hand-edited file holds them) are brought to the nearest valid one.
+ShowSettings ReadSettings(const std::string& iniPath);
+// Every field but ShowControlBar, in the file's customary key order.
+bool WriteSettings(const ShowSettings& settings, const std::string& iniPath);
+// ShowControlBar alone, as written when a show ends.
+bool WriteShowControlBar(int32_t showControlBar, const std::string& iniPath);
+// Interval, AutoAdvance and the step counts; `paused` is cleared for the hand mode.
+void DeriveTimings(const ShowSettings& settings, ShowTimings& timings, bool& paused);

@@ -1,0 +1,219 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "list_file.h"
+#include "slide_list.h"
+#include "text_encoding.h"
+
+namespace {
+
+struct CapturedMessage {
+    std::string Text, Title;
+};
+
+class FakeMessages : public MessageBoxHost {
+public:
+    MessageAnswer ShowMessage(const std::string& text, const std::string& title, MessageButtons, MessageIcon) override {
+        Shown.push_back({text, title});
+        return MessageAnswer::Ok;
+    }
+    std::vector<CapturedMessage> Shown;
+};
+
+// A show window that reads "pictures" by name: a path containing "bad" cannot be read.
+class FakeShow : public ShowHost {
+public:
+    explicit FakeShow(SlideList& list) : List(list) {}
+    bool LoadNext() override {
+        const auto path = List.NextPath();
+        Loaded.push_back(path ? *path : "<none>");
+        return path && path->find("bad") == std::string::npos;
+    }
+    void MakeVisible() override { Visible = true; }
+    void Step(bool preload) override { Steps.push_back(preload); }
+    SlideList& List;
+    std::vector<std::string> Loaded;
+    std::vector<bool> Steps;
+    bool Visible = false;
+};
+
+std::string WriteFile(const std::string& name, const std::string& text) {
+    const std::string path = testing::TempDir() + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+TEST(ListFileTest, TagsAndOrder) {
+    const auto slides = ParseList(
+        "@dropped title\n"
+        "; a comment\n"
+        "!D:/Foto/mare.jpg\n"
+        "@Al mare\n"
+        "$Agosto\n"
+        "#first memo\n"
+        "#second memo\n"
+        "\n"
+        "!\r\n"
+        "@ spaces kept \r\n"
+        "!D:/Foto/mare.jpg\n"
+        "@\n");
+    ASSERT_EQ(slides.size(), 3u);
+    EXPECT_EQ(slides[0].Path, "D:/Foto/mare.jpg");
+    EXPECT_EQ(slides[0].Title, "Al mare");
+    EXPECT_EQ(slides[0].Date, "Agosto");
+    EXPECT_EQ(slides[0].Memo, "second memo");
+    EXPECT_EQ(slides[1].Path, "");
+    EXPECT_EQ(slides[1].Title, " spaces kept ");
+    EXPECT_EQ(slides[2].Path, "D:/Foto/mare.jpg");
+    EXPECT_EQ(slides[2].Title, "");
+    EXPECT_FALSE(slides[0].Marked);
+}
+
+TEST(ListFileTest, LongLinesAreReadInPieces) {
+    const std::string path(299, 'p');
+    const auto slides = ParseList("!" + path + "\n");
+    ASSERT_EQ(slides.size(), 1u);
+    EXPECT_EQ(slides[0].Path, path.substr(0, 253));
+    // The rest (46 characters) is a line of its own: its first character is its tag.
+    const auto tagged = ParseList("!" + std::string(253, 'x') + "@Titolo\n");
+    ASSERT_EQ(tagged.size(), 1u);
+    EXPECT_EQ(tagged[0].Title, "Titolo");
+    // Characters, not bytes: 254 accented letters make one piece.
+    std::string accented;
+    for (int i = 0; i < 253; ++i) accented += "\xC3\xA8";
+    const auto wide = ParseList("@x\n!" + accented + "@y\n");
+    ASSERT_EQ(wide.size(), 1u);
+    EXPECT_EQ(wide[0].Path, accented);
+    EXPECT_EQ(wide[0].Title, "y");
+}
+
+TEST(ListFileTest, EncodingsAndMarks) {
+    const auto latin = ParseList("!foto.jpg\n@Citt\xE0 \x80\n");  // Windows-1252
+    ASSERT_EQ(latin.size(), 1u);
+    EXPECT_EQ(latin[0].Title, "Citt\xC3\xA0 \xE2\x82\xAC");
+    const auto utf8 = ParseList("\xEF\xBB\xBF!foto.jpg\n@Citt\xC3\xA0\n");
+    ASSERT_EQ(utf8.size(), 1u);
+    EXPECT_EQ(utf8[0].Title, "Citt\xC3\xA0");
+    EXPECT_TRUE(IsValidUtf8("plain \xC3\xA8"));
+    EXPECT_FALSE(IsValidUtf8("\xC0\x80"));          // overlong
+    EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));      // surrogate
+    EXPECT_FALSE(IsValidUtf8("\xE8 bello"));
+}
+
+TEST(SlideListTest, LoadMessages) {
+    FakeMessages messages;
+    SlideList list("/opt/brisu/", "Brisu", messages);
+    EXPECT_FALSE(list.LoadList(testing::TempDir() + "missing.lst"));
+    ASSERT_EQ(messages.Shown.size(), 1u);
+    EXPECT_EQ(messages.Shown[0].Text, "Impossibile aprire " + testing::TempDir() + "missing.lst");
+    EXPECT_EQ(messages.Shown[0].Title, "Brisu");
+
+    const std::string comments = WriteFile("comments.lst", "; nothing\n@title\n");
+    EXPECT_FALSE(list.LoadList(comments));
+    EXPECT_EQ(messages.Shown.back().Text, comments + " \xC3\xA8 vuoto");
+
+    EXPECT_FALSE(list.LoadList(""));  // the default list of the program folder
+    EXPECT_EQ(messages.Shown.back().Text, "Impossibile aprire /opt/brisu/Brisu.lst");
+    EXPECT_FALSE(list.LoadList(testing::TempDir()));  // a folder is no list
+}
+
+struct AdvanceCase {
+    int RepeatMode;
+    bool Result;
+    int IndexAfter;
+    bool ReloadsFirst;
+};
+
+TEST(SlideListTest, AdvancePastTheLastSlide) {
+    const AdvanceCase cases[] = {{0, false, 2, false}, {1, true, 0, true}, {2, false, 2, false}, {7, true, 3, false}};
+    for (const auto& c : cases) {
+        FakeMessages messages;
+        SlideList list("/p/", "Brisu", messages);
+        ASSERT_TRUE(list.LoadList(WriteFile("three.lst", "!a\n!b\n!c\n")));
+        FakeShow show(list);
+        ASSERT_TRUE(list.CreateShowWindow([&](SlideList&, const std::string&, const std::string&) { return &show; }));
+        list.RepeatMode = c.RepeatMode;
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(list.Advance());
+        EXPECT_EQ(list.CurrentIndex, 2);
+        EXPECT_EQ(list.Advance(), c.Result) << c.RepeatMode;
+        EXPECT_EQ(list.CurrentIndex, c.IndexAfter) << c.RepeatMode;
+        EXPECT_EQ(!show.Loaded.empty() && show.Loaded.back() == "a", c.ReloadsFirst) << c.RepeatMode;
+        if (c.RepeatMode == 2) {
+            EXPECT_TRUE(list.MarkedOnly);
+            EXPECT_FALSE(list.Advance());  // every later advance stops too
+        }
+    }
+}
+
+TEST(SlideListTest, MarkedNavigation) {
+    FakeMessages messages;
+    SlideList list("/p/", "Brisu", messages);
+    ASSERT_TRUE(list.LoadList(WriteFile("five.lst", "!a\n!b\n!c\n!d\n!e\n")));
+    FakeShow show(list);
+    list.CreateShowWindow([&](SlideList&, const std::string&, const std::string&) { return &show; });
+    EXPECT_FALSE(list.AnyMarked());
+    list.Items[1]->Marked = list.Items[3]->Marked = true;
+    EXPECT_TRUE(list.AnyMarked());
+    list.CurrentIndex = 1;
+    EXPECT_EQ(list.NextMarked(), 3);
+    EXPECT_EQ(list.PrevMarked(), -1);
+    list.CurrentIndex = 4;
+    EXPECT_EQ(list.PrevMarked(), 3);
+    EXPECT_EQ(list.NextMarked(), -1);
+    list.CurrentIndex = -1;
+    list.MarkedOnly = true;
+    EXPECT_TRUE(list.Advance());
+    EXPECT_EQ(list.CurrentIndex, 1);
+    EXPECT_EQ(show.Loaded.back(), "b");  // LoadAt loads the slide itself
+    EXPECT_TRUE(list.Advance());
+    EXPECT_EQ(list.CurrentIndex, 3);
+    EXPECT_FALSE(list.Advance());
+}
+
+TEST(SlideListTest, NextPathRemoveNextAndCurrentItem) {
+    FakeMessages messages;
+    SlideList list("/p/", "Brisu", messages);
+    ASSERT_TRUE(list.LoadList(WriteFile("two.lst", "!a\n@A\n!b\n")));
+    EXPECT_EQ(list.NextPath().value(), "a");
+    EXPECT_EQ(list.CurrentItem().Title, "A");
+    EXPECT_EQ(list.CurrentIndex, 0);
+    EXPECT_EQ(list.NextPath().value(), "b");
+    EXPECT_TRUE(list.RemoveNext());
+    EXPECT_EQ(list.LastIndex, 0);
+    EXPECT_FALSE(list.NextPath());
+    list.CurrentIndex = -1;
+    EXPECT_FALSE(list.RemoveNext());  // the last slide stays
+}
+
+TEST(SlideListTest, StartShow) {
+    FakeMessages messages;
+    SlideList list("/p/", "Brisu", messages);
+    ASSERT_TRUE(list.LoadList(WriteFile("start.lst", "!bad1\n!good\n")));
+    FakeShow show(list);
+    EXPECT_FALSE(list.StartShow());  // no window yet
+    ASSERT_TRUE(list.CreateShowWindow([&](SlideList& l, const std::string& folder, const std::string& title) {
+        EXPECT_EQ(&l, &list);
+        EXPECT_EQ(folder, "/p/");
+        EXPECT_EQ(title, "Brisu");
+        return &show;
+    }));
+    messages.Shown.clear();
+    EXPECT_FALSE(list.StartShow());  // the first picture is unreadable
+    EXPECT_EQ(messages.Shown.at(0).Text, "Impossibile caricare file immagine con il nome");
+    EXPECT_FALSE(show.Visible);
+
+    list.Items.erase(list.Items.begin());
+    list.LastIndex = 0;
+    EXPECT_TRUE(list.StartShow());
+    EXPECT_TRUE(show.Visible);
+    EXPECT_EQ(show.Steps, std::vector<bool>{true});
+    EXPECT_FALSE(list.CreateShowWindow(nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+#include <sys/stat.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "profile_file.h"
+#include "show_settings.h"
+
+namespace {
+
+std::string Path(const std::string& name) { return testing::TempDir() + name; }
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(SettingsTest, DefaultsWithoutAFile) {
+    const ShowSettings s = ReadSettings(Path("none/Brisu.ini"));
+    EXPECT_EQ(s, ShowSettings{});
+    EXPECT_EQ(s.PlaySpeed, 1);
+    EXPECT_EQ(s.InEffect, 11);
+    ShowTimings t;
+    bool paused = true;
+    DeriveTimings(s, t, paused);
+    EXPECT_EQ(t.Interval, 5000);
+    EXPECT_TRUE(t.AutoAdvance);
+    EXPECT_EQ(t.InSteps, 30);
+    EXPECT_EQ(t.OutSteps, 30);
+    EXPECT_TRUE(paused);
+}
+
+TEST(SettingsTest, DerivedTimings) {
+    struct Case {
+        int PlaySpeed, EffectSpeed, Interval;
+        bool Auto;
+        int Steps;
+        bool Paused;
+    };
+    for (const Case& c : {Case{0, 0, 10000, true, 50, true}, Case{2, 2, 500, true, 10, true},
+                          Case{3, 1, 777, false, 30, false}}) {
+        ShowSettings s;
+        s.PlaySpeed = c.PlaySpeed;
+        s.EffectSpeed = c.EffectSpeed;
+        ShowTimings t;
+        t.Interval = 777;
+        bool paused = true;
+        DeriveTimings(s, t, paused);
+        EXPECT_EQ(t.Interval, c.Interval);
+        EXPECT_EQ(t.AutoAdvance, c.Auto);
+        EXPECT_EQ(t.InSteps, c.Steps);
+        EXPECT_EQ(paused, c.Paused);
+    }
+}
+
+TEST(SettingsTest, ReadsValuesCaseBlanksAndRanges) {
+    const std::string ini = Path("read.ini");
+    Write(ini,
+          "; my settings\r\n"
+          "[mode]\r\n"
+          "PLAYSPEED= 2\r\n"
+          "viewsize=7\r\n"
+          "[Show Text]\r\n"
+          "WannaShowTitle=0\r\n"
+          "WannaShowDate = 0 trailing words\r\n"
+          "[Background]\r\n"
+          "BGColorR=300\r\n"
+          "BGColorG=-1\r\n"
+          "BGColorB=x12\r\n"
+          "ClipPath=  /home/me/clip.jpg  \r\n"
+          "SoundPath=\"/home/me/a b.mid\"\r\n"
+          "[Effect]\r\n"
+          "EffectSpeed=-4\r\n"
+          "InEffect=99\r\n"
+          "OutDirection=+3\r\n");
+    const ShowSettings s = ReadSettings(ini);
+    EXPECT_EQ(s.PlaySpeed, 2);
+    EXPECT_EQ(s.ViewSize, 3);     // clamped
+    EXPECT_EQ(s.WannaShowTitle, 0);
+    EXPECT_EQ(s.WannaShowDate, 0);
+    EXPECT_EQ(s.WannaShowMemo, 1);
+    EXPECT_EQ(s.BGColor, 44u | 0xFFu << 8 | 0u << 16);  // low 8 bits; no digits read as 0
+    EXPECT_EQ(s.ClipPath, "/home/me/clip.jpg");
+    EXPECT_EQ(s.SoundPath, "/home/me/a b.mid");
+    EXPECT_EQ(s.EffectSpeed, 0);
+    EXPECT_EQ(s.InEffect, 11);
+    EXPECT_EQ(s.OutDirection, 3);
+}
+
+TEST(SettingsTest, ProfileIntegers) {
+    struct Case {
+        const char* Text;
+        int32_t Value;
+    };
+    for (const Case& c : {Case{"42", 42}, Case{"  -17xyz", -17}, Case{"", 0}, Case{"abc", 0}, Case{"+5", 5},
+                          Case{"0x10", 0}, Case{"99999999999", INT32_MAX}, Case{"-99999999999", INT32_MIN}})
+        EXPECT_EQ(ParseProfileInt(c.Text), c.Value) << c.Text;
+}
+
+TEST(SettingsTest, WriteKeepsForeignLinesAndOrder) {
+    const std::string ini = Path("write.ini");
+    Write(ini,
+          "; kept comment\r\n"
+          "[Other]\r\n"
+          "Foo=bar\r\n"
+          "\r\n"
+          "[MODE]\r\n"
+          "playspeed=0\r\n"
+          "garbage line without equals\r\n"
+          "ShowControlBar=1\r\n");
+    ShowSettings s;
+    s.PlaySpeed = 3;
+    s.BGColor = 0x00336699;
+    s.ClipPath = "/a/b c.jpg";
+    ASSERT_TRUE(WriteSettings(s, ini));
+    const std::string text = Read(ini);
+    EXPECT_EQ(text.substr(0, text.find("[MODE]")), "; kept comment\r\n[Other]\r\nFoo=bar\r\n\r\n");
+    EXPECT_NE(text.find("[MODE]\r\nPlaySpeed=3\r\ngarbage line without equals\r\nShowControlBar=1\r\nViewSize=1\r\n"),
+              std::string::npos)
+        << text;
+    const size_t order[] = {text.find("[Repeat]"), text.find("[Show Text]\r\nWannaShowTitle=1\r\nWannaShowDate=1"),
+                            text.find("BGColorR=153\r\nBGColorG=102\r\nBGColorB=51\r\nClipPath=/a/b c.jpg\r\nSoundPath=\r\n"),
+                            text.find("[Effect]\r\nEffectSpeed=1\r\nInEffect=11\r\nInDirection=0\r\nOutEffect=11\r\nOutDirection=0")};
+    for (size_t i = 0; i < 4; ++i) EXPECT_NE(order[i], std::string::npos) << i << "\n" << text;
+    for (size_t i = 1; i < 4; ++i) EXPECT_LT(order[i - 1], order[i]);
+    EXPECT_EQ(ReadSettings(ini).BGColor, 0x00336699u);
+    EXPECT_EQ(ReadSettings(ini).ShowControlBar, 1);  // not written by WriteSettings
+
+    ASSERT_TRUE(WriteShowControlBar(0, ini));
+    EXPECT_EQ(ReadSettings(ini).ShowControlBar, 0);
+    EXPECT_EQ(ReadSettings(ini).PlaySpeed, 3);
+}
+
+TEST(SettingsTest, FirstWriteCreatesTheFileAndRoundTrips) {
+    const std::string ini = Path("fresh.ini");
+    std::remove(ini.c_str());
+    ShowSettings s;
+    s.ViewSize = 0;
+    s.RepeatMode = 0;
+    s.WannaShowMemo = 0;
+    s.SoundPath = "/m/x.wav";
+    s.WannaRepeatSound = 0;
+    s.InEffect = 3;
+    s.InDirection = 8;
+    s.OutEffect = 1;
+    ASSERT_TRUE(WriteSettings(s, ini));
+    EXPECT_EQ(ReadSettings(ini), s);
+    EXPECT_EQ(Read(ini).substr(0, 18), "[Mode]\nPlaySpeed=1");
+    struct stat info {};
+    EXPECT_NE(stat((ini + ".new").c_str(), &info), 0);  // nothing left beside it
+}
+
+TEST(SettingsTest, ValuesCannotAddLines) {
+    const std::string ini = Path("inject.ini");
+    std::remove(ini.c_str());
+    ShowSettings s;
+    s.ClipPath = "x.jpg\n[Effect]\nInEffect=2";
+    ASSERT_TRUE(WriteSettings(s, ini));
+    EXPECT_EQ(ReadSettings(ini).InEffect, 11);
+}
+
+TEST(SettingsTest, AFailedWriteKeepsTheOldFile) {
+    const std::string folder = Path("readonly");
+    mkdir(folder.c_str(), 0755);
+    const std::string ini = folder + "/Brisu.ini";
+    Write(ini, "[Mode]\nPlaySpeed=2\n");
+    chmod(folder.c_str(), 0555);
+    ShowSettings s;
+    s.PlaySpeed = 0;
+    const bool written = WriteSettings(s, ini);
+    chmod(folder.c_str(), 0755);
+    if (getuid() != 0) {
+        EXPECT_FALSE(written);  // root may write anywhere
+    }
+    if (!written) {
+        EXPECT_EQ(Read(ini), "[Mode]\nPlaySpeed=2\n");
+    }
+}
+
+TEST(SettingsTest, DamagedFilesReadWithoutHarm) {
+    const std::string ini = Path("binary.ini");
+    std::string junk;
+    for (int i = 0; i < 5000; ++i) junk += char((i * 7919) & 0xFF);
+    junk += "\n[Mode\nPlaySpeed=0\n[\n=\n==\n[Mode]]\nViewSize=2\n";
+    Write(ini, junk);
+    const ShowSettings s = ReadSettings(ini);
+    EXPECT_EQ(s.ViewSize, 2);
+    ShowSettings changed = s;
+    changed.PlaySpeed = 2;
+    ASSERT_TRUE(WriteSettings(changed, ini));
+    EXPECT_EQ(Read(ini).substr(0, 5000), junk.substr(0, 5000));  // the rest of the file is kept
+    EXPECT_EQ(ReadSettings(ini).PlaySpeed, 2);
+    ProfileFile longValue(Path("long.ini"));
+    longValue.SetString("A", "B", std::string(6000, 'v'));
+    EXPECT_EQ(longValue.GetString("a", "b", "").size(), 4095u);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// list and settings: what the program understood of a slide list and of a settings file.
+#include <cstdio>
+#include <string>
+
+#include "commands.h"
+#include "program_folder.h"
+#include "show_settings.h"
+#include "slide_list.h"
+
+namespace {
+// Messages of the list go to standard error, as one line each.
+class ErrorMessages : public MessageBoxHost {
+public:
+    MessageAnswer ShowMessage(const std::string& text, const std::string&, MessageButtons, MessageIcon) override {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return MessageAnswer::Ok;
+    }
+};
+
+std::string Json(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                    out += escaped;
+                } else {
+                    out += char(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+}  // namespace
+
+int RunList(const Args& args) {
+    if (args.Positional.size() != 1) throw UsageError{"list takes LISTFILE"};
+    ErrorMessages messages;
+    SlideList list(ProgramFolder(), kProgramName, messages);
+    if (!list.LoadList(args.Positional[0])) return 1;
+    for (int i = 0; i < list.ItemCount(); ++i) {
+        const SlideItem& item = list.Item(i);
+        std::printf("{\"index\":%d,\"path\":%s,\"title\":%s,\"date\":%s,\"memo\":%s}\n", i, Json(item.Path).c_str(),
+                    Json(item.Title).c_str(), Json(item.Date).c_str(), Json(item.Memo).c_str());
+    }
+    return 0;
+}
+
+int RunSettings(const Args& args) {
+    if (args.Positional.size() > 1) throw UsageError{"settings takes at most INIFILE"};
+    const std::string path = args.Positional.empty() ? SettingsFilePath() : args.Positional[0];
+    const ShowSettings s = ReadSettings(path);
+    ShowTimings timings;
+    bool paused = false;
+    DeriveTimings(s, timings, paused);
+    const std::pair<const char*, long> numbers[] = {
+        {"PlaySpeed", s.PlaySpeed},           {"ViewSize", s.ViewSize},
+        {"ShowControlBar", s.ShowControlBar}, {"RepeatMode", s.RepeatMode},
+        {"WannaShowTitle", s.WannaShowTitle}, {"WannaShowDate", s.WannaShowDate},
+        {"WannaShowMemo", s.WannaShowMemo},   {"BGColorR", long(s.BGColor & 0xFF)},
+        {"BGColorG", long((s.BGColor >> 8) & 0xFF)}, {"BGColorB", long((s.BGColor >> 16) & 0xFF)},
+    };
+    for (const auto& [key, value] : numbers) std::printf("%s=%ld\n", key, value);
+    std::printf("BGColor=0x%08X\n", unsigned(s.BGColor));
+    std::printf("ClipPath=%s\nSoundPath=%s\n", s.ClipPath.c_str(), s.SoundPath.c_str());
+    const std::pair<const char*, long> rest[] = {
+        {"WannaRepeatSound", s.WannaRepeatSound}, {"EffectSpeed", s.EffectSpeed}, {"InEffect", s.InEffect},
+        {"InDirection", s.InDirection},           {"OutEffect", s.OutEffect},     {"OutDirection", s.OutDirection},
+        {"Interval", timings.Interval},           {"AutoAdvance", timings.AutoAdvance ? 1 : 0},
+        {"InSteps", timings.InSteps},             {"OutSteps", timings.OutSteps},
+    };
+    for (const auto& [key, value] : rest) std::printf("%s=%ld\n", key, value);
+    return 0;
+}
