@@ -1,0 +1,206 @@
+// Binding the decoder plug-ins and reading pictures through them.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "bmp.h"
+#include "picture_files.h"
+
+namespace {
+std::string commonPath;
+bool commonPathLookedUp = false;
+
+int32_t Waiting(int32_t, int32_t, int32_t) { return 0; }
+
+void* Bind(const std::string& file) { return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL); }
+
+// The decoder's palette as ours; the decoder's allocation is released.
+ZPaletteHandle TakePalette(WbqPalette* palette) {
+    if (!palette) return nullptr;
+    auto made = std::make_unique<ZLogPalette>();
+    const int count = std::min<int>(palette->Count, 256);
+    for (int i = 0; i < count; ++i) {
+        const WbqPaletteEntry& e = palette->Entries[i];
+        made->Entries.push_back({e.Red, e.Green, e.Blue, 0});
+    }
+    std::free(palette);
+    return made->Entries.empty() ? nullptr : std::move(made);
+}
+
+struct CommonDecoder {
+    void* Library = nullptr;
+    AllReadHeaderFn ReadHeader = nullptr;
+    AllReadPaletteFn ReadPalette = nullptr;
+    AllReadDIBImgFn ReadDIBImg = nullptr;
+    AllReadDIBImgScaledFn ReadDIBImgScaled = nullptr;  // optional
+};
+
+// Bound once and kept for the whole run.
+const CommonDecoder& Common() {
+    static const CommonDecoder decoder = [] {
+        CommonDecoder d;
+        d.Library = Bind(ExecutableFolder() + "wbqall32.so");
+        if (!d.Library) d.Library = Bind("wbqall32.so");
+        if (!d.Library) return d;
+        d.ReadHeader = reinterpret_cast<AllReadHeaderFn>(dlsym(d.Library, "AllReadHeader"));
+        d.ReadPalette = reinterpret_cast<AllReadPaletteFn>(dlsym(d.Library, "AllReadPalette"));
+        d.ReadDIBImg = reinterpret_cast<AllReadDIBImgFn>(dlsym(d.Library, "AllReadDIBImg"));
+        d.ReadDIBImgScaled = reinterpret_cast<AllReadDIBImgScaledFn>(dlsym(d.Library, "AllReadDIBImgScaled"));
+        return d;
+    }();
+    return decoder;
+}
+
+// Steps 3 to 8 of a per-format read: header, picture, pixels, palette.
+void ReadThrough(ZIsm& picture, const std::string& path, WbqReadHeaderFn readHeader, WbqReadDIBImgFn readPixels,
+                 WbqSetWaitingCallbackFn setWaiting) {
+    picture.Clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    WbqHeader record;
+    std::memset(&record, 0, sizeof record);
+    record.Palette = nullptr;
+    if (readHeader(fd, &record, 1) &&
+        picture.Create(record.Type, record.Width, record.Height, 0, nullptr, 0, 0, kStoreAny)) {
+        StorageDesc storage;
+        GetStorage(picture, storage);
+        setWaiting(Waiting);
+        readPixels(fd, &storage, int32_t(uint16_t(picture.BitsOffset)));
+        setWaiting(nullptr);
+    }
+    ZPaletteHandle palette = TakePalette(record.Palette);
+    if (palette && picture.HasPicture()) picture.SetPaletteFromHandle(palette, true);
+    close(fd);
+}
+}  // namespace
+
+std::string ExecutableFolder() {
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "./";
+    const std::string exe(path, size_t(n));
+    const size_t slash = exe.find_last_of('/');
+    return slash == std::string::npos ? "./" : exe.substr(0, slash + 1);
+}
+
+const std::string& CommonDecoderPath() { return commonPath; }
+bool CommonDecoderPathLookedUp() { return commonPathLookedUp; }
+
+void* LoadDecoderLibrary(const std::string& name) {
+    // The program folder first, as the platform's search for a plain name does.
+    if (void* library = Bind(ExecutableFolder() + name)) return library;
+    if (name.find('/') == std::string::npos)
+        if (void* library = Bind(name)) return library;
+    if (!commonPathLookedUp) {
+        commonPathLookedUp = true;
+        if (void* all = Bind(ExecutableFolder() + "wbqall32.so")) {
+            auto getPath = reinterpret_cast<AllGetCommonPathFn>(dlsym(all, "AllGetCommonPath"));
+            const char* folder = getPath ? getPath() : nullptr;
+            commonPath = folder ? folder : "";
+            dlclose(all);
+        }
+    }
+    if (commonPath.empty()) return nullptr;
+    return Bind(commonPath + (commonPath.back() == '/' ? "" : "/") + name);
+}
+
+bool GetStorage(const ZIsm& picture, StorageDesc& storage) {
+    if (!picture.HasPicture() || !picture.DataBlock) return false;
+    std::memset(&storage, 0, sizeof storage);
+    storage.Size = picture.DataBlock->Size;
+    if (picture.DataBlock->Handle) {
+        storage.Kind = WBQ_STORAGE_HANDLE;
+        storage.Where.Handle = picture.DataBlock->Handle;
+    } else {
+        storage.Kind = WBQ_STORAGE_ADDRESS;
+        storage.Where.Address = picture.DataBlock->Data;
+    }
+    return true;
+}
+
+bool LoadWithDecoder(ZIsm& picture, const std::string& path, const std::string& library) {
+    if (path.empty() || library.empty()) return false;
+    void* handle = LoadDecoderLibrary(library);
+    if (!handle) return false;
+    auto readHeader = reinterpret_cast<WbqReadHeaderFn>(dlsym(handle, "wbqReadHeader"));
+    auto readPixels = reinterpret_cast<WbqReadDIBImgFn>(dlsym(handle, "wbqReadDIBImg"));
+    auto setWaiting = reinterpret_cast<WbqSetWaitingCallbackFn>(dlsym(handle, "wbqSetWaitingCallback"));
+    if (readHeader && readPixels && setWaiting) ReadThrough(picture, path, readHeader, readPixels, setWaiting);
+    dlclose(handle);
+    return readHeader && readPixels && setWaiting && picture.HasPicture();
+}
+
+bool LoadWithCommonDecoder(ZIsm& picture, const std::string& path) {
+    if (path.empty()) return false;
+    picture.Clear();
+    const CommonDecoder& all = Common();
+    if (!all.ReadHeader || !all.ReadPalette || !all.ReadDIBImg) return false;
+    // The header with room for its three masks after it.
+    struct {
+        BITMAPINFOHEADER Header;
+        uint32_t Masks[3];
+    } record{};
+    if (!all.ReadHeader(path.c_str(), &record.Header)) return false;
+    if (record.Header.biBitCount == 32) record.Header.biBitCount = 24;
+    const int type = TypeFromHeader(record.Header);
+    if (type == ZISM_NONE || record.Header.biWidth <= 0 || record.Header.biHeight <= 0) return false;
+    ZPaletteHandle palette = TakePalette(all.ReadPalette(path.c_str()));
+    if (!picture.Create(type, record.Header.biWidth, record.Header.biHeight, int(std::min(record.Header.biClrUsed, 256u)),
+                        nullptr, record.Header.biXPelsPerMeter, record.Header.biYPelsPerMeter, kStoreAny))
+        return false;
+    static constexpr bool kReadable[12] = {true, true, true, true, true, true, false, false, true, true, false, false};
+    if (!kReadable[type]) return false;
+    StorageDesc storage;
+    GetStorage(picture, storage);
+    if (!all.ReadDIBImg(path.c_str(), &storage, picture.BitsOffset, Waiting)) return false;
+    if (palette) picture.SetPaletteFromHandle(palette, true);
+    return true;
+}
+
+bool LoadJpeg(ZIsm& picture, const std::string& path) {
+    if (LoadWithDecoder(picture, path, "wbqjpg32.so")) return true;
+    return !HasExtension(path) && LoadWithDecoder(picture, path + ".jpg", "wbqjpg32.so");
+}
+
+bool LoadFile(ZIsm& picture, const std::string& path) {
+    if (path.empty()) return false;
+    picture.Clear();
+    if (LoadBmp(picture, path)) return true;
+    if (HasExtension(path)) {
+        const std::string extension = path.substr(path.find_last_of('.') + 1);
+        if (LoadWithDecoder(picture, path, "wbq" + extension + "32.so")) return true;
+        std::string lower = extension;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (lower != extension && LoadWithDecoder(picture, path, "wbq" + lower + "32.so")) return true;
+    }
+    if (LoadMask(picture, path)) return true;
+    return LoadJpeg(picture, path);
+}
+
+ZJpegIsm::ZJpegIsm(bool bindLibrary) {
+    if (!bindLibrary) return;
+    Library = Bind(ExecutableFolder() + "wbqjpg32.so");
+    if (!Library) Library = Bind("wbqjpg32.so");
+    if (!Library) return;
+    ReadHeader = reinterpret_cast<WbqReadHeaderFn>(dlsym(Library, "wbqReadHeader"));
+    ReadDIBImg = reinterpret_cast<WbqReadDIBImgFn>(dlsym(Library, "wbqReadDIBImg"));
+    SetWaitingCallback = reinterpret_cast<WbqSetWaitingCallbackFn>(dlsym(Library, "wbqSetWaitingCallback"));
+    Ready = ReadHeader && ReadDIBImg && SetWaitingCallback;
+}
+
+ZJpegIsm::~ZJpegIsm() {
+    Clear();
+    if (Library) dlclose(Library);
+}
+
+bool ZJpegIsm::LoadJpegFast(const std::string& path) {
+    if (path.empty() || !Ready) return false;
+    ReadThrough(*this, path, ReadHeader, ReadDIBImg, SetWaitingCallback);
+    return HasPicture();
+}

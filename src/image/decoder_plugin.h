@@ -1,0 +1,128 @@
+/*
+ * The decoder plug-in interface.
+ *
+ * A decoder is a shared library loaded at run time. Two kinds exist:
+ *
+ *   - per-format decoders, named "wbq" + file extension + "32.so" (wbqjpg32.so,
+ *     wbqpng32.so, ...), which read an open file descriptor;
+ *   - the common decoder "wbqall32.so", which reads a path and recognises the format
+ *     from the file's first bytes.
+ *
+ * The program asks a decoder for the picture's header, creates an empty picture of that
+ * type and size, and hands the decoder the picture's memory to write the pixel rows into.
+ * The memory is a packed bitmap: a BITMAPINFOHEADER at offset 0 (whose height is positive
+ * for rows stored bottom-up and negative for top-down), optional masks, the colour table,
+ * and from BitsOffset on the rows, each ((bits x width + 31) / 32) x 4 bytes long. A
+ * decoder writes every row of the picture there, in that row order and stride, and
+ * nothing outside the rows.
+ *
+ * Pixel formats are those of the image type codes in bitmap_types.h: colour pictures
+ * arrive as 24-bit blue, green, red; 8-bit palette pictures as type 3 with their palette,
+ * 8-bit grey pictures as type 5. Transparent pixels are composed over black.
+ *
+ * All entry points use the platform's C calling convention and are exported with default
+ * visibility. No entry point calls back into the program except the waiting callback.
+ */
+#ifndef BRISU_DECODER_PLUGIN_H
+#define BRISU_DECODER_PLUGIN_H
+
+#include <stdint.h>
+
+#include "bitmap_types.h"
+#include "global_mem.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define WBQ_EXPORT __attribute__((visibility("default")))
+
+/* A logical palette made by a decoder. The decoder allocates it with malloc(); the
+ * program takes it over and releases it with free(). */
+typedef struct WbqPaletteEntry {
+    uint8_t Red, Green, Blue, Flags;
+} WbqPaletteEntry;
+
+typedef struct WbqPalette {
+    uint16_t Version; /* 0x300 */
+    uint16_t Count;   /* entries used, 1 to 256 */
+    WbqPaletteEntry Entries[256];
+} WbqPalette;
+
+/* Filled by wbqReadHeader. The program reserves the whole record and sets Palette to
+ * none before the call. */
+typedef struct WbqHeader {
+    int16_t Type;        /* image type code (ZISM_*) */
+    int16_t Width;       /* pixels */
+    int16_t Height;      /* rows; negative for a top-down picture */
+    uint8_t Unused[10];
+    WbqPalette* Palette; /* the picture's palette, or none */
+    uint8_t Reserved[16];
+} WbqHeader;
+
+/* Where the pixels go (filled by the program). */
+enum { WBQ_STORAGE_HANDLE = 1, WBQ_STORAGE_ADDRESS = 2 };
+typedef struct StorageDesc {
+    uint32_t Size;   /* bytes of the whole packed picture */
+    uint16_t Kind;   /* WBQ_STORAGE_HANDLE or WBQ_STORAGE_ADDRESS */
+    uint16_t Unused;
+    union {
+        ZHGLOBAL Handle; /* kind 1: the memory is at Handle->Address */
+        void* Address;   /* kind 2: the memory itself */
+    } Where;
+} StorageDesc;
+
+/* Called now and then while a decoder works; the arguments are free for the decoder's use
+ * and the result (0) is ignored. */
+typedef int32_t (*WbqWaitingCallback)(int32_t, int32_t, int32_t);
+
+/* --- Per-format decoders --------------------------------------------------------- */
+
+/* Reads the header of the file open at `fd` (read-only, at its start).
+ * `header`: the record to fill; `one`: always 1.
+ * Returns non-zero when the file is of the decoder's format and the record is filled. */
+typedef int32_t (*WbqReadHeaderFn)(int32_t fd, WbqHeader* header, int32_t one);
+
+/* Writes the picture's rows into the storage. `fd`: the file, read from its start;
+ * `storage`: the picture's memory; `bitsOffset`: where the rows start in it.
+ * The result is not examined; the rows are what counts. */
+typedef int32_t (*WbqReadDIBImgFn)(int32_t fd, const StorageDesc* storage, int32_t bitsOffset);
+
+/* Sets the waiting callback for the following reads; none switches it off. */
+typedef int32_t (*WbqSetWaitingCallbackFn)(WbqWaitingCallback callback);
+
+/* --- The common decoder -------------------------------------------------------------- */
+
+/* Reads the header of the picture file at `path`. `header`: 40 bytes followed by room for
+ * three 32-bit masks. Fills width, height (positive), bits per pixel (1, 4, 8, 24, 32),
+ * compression and masks, the resolutions (pixels per metre, 0 when unknown) and the
+ * colours-used count. Returns non-zero on success. */
+typedef int32_t (*AllReadHeaderFn)(const char* path, BITMAPINFOHEADER* header);
+
+/* The palette of the picture at `path`, or none for pictures without one. */
+typedef WbqPalette* (*AllReadPaletteFn)(const char* path);
+
+/* Writes the rows of the picture at `path` into the storage, from `bitsOffset` on.
+ * `callback` may be none. Returns non-zero when every row was written. */
+typedef int32_t (*AllReadDIBImgFn)(const char* path, const StorageDesc* storage, int32_t bitsOffset,
+                                   WbqWaitingCallback callback);
+
+/* The folder that holds the per-format decoders, zero-terminated; "" when unknown. */
+typedef const char* (*AllGetCommonPathFn)(void);
+
+/* --- Optional entry points ----------------------------------------------------------
+ * Looked up by name and used only when present; decoders without them keep working.
+ *
+ * AllReadDIBImgScaled: as AllReadDIBImg, for a picture whose header was asked for with
+ * AllReadHeaderScaled at a reduced size (scale / 8, scale 1, 2, 4 or 8). A decoder that
+ * can decode at a reduced size (JPEG's DCT scaling) provides both.
+ */
+typedef int32_t (*AllReadHeaderScaledFn)(const char* path, BITMAPINFOHEADER* header, int32_t scale);
+typedef int32_t (*AllReadDIBImgScaledFn)(const char* path, const StorageDesc* storage, int32_t bitsOffset,
+                                         WbqWaitingCallback callback, int32_t scale);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,62 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "decode.h"
+
+namespace decoders {
+
+std::vector<uint8_t> Source::ReadAll() const {
+    if (Fd < 0 || Size <= 0 || Size > (int64_t(1) << 31)) return {};
+    std::vector<uint8_t> bytes(static_cast<size_t>(Size), 0);
+    if (!ReadAt(0, bytes.data(), bytes.size())) return {};
+    return bytes;
+}
+
+bool Source::ReadAt(int64_t offset, void* to, size_t bytes) const {
+    auto* p = static_cast<uint8_t*>(to);
+    while (bytes > 0) {
+        const ssize_t n = pread(Fd, p, bytes, off_t(offset));
+        if (n <= 0) return false;
+        p += n, offset += n, bytes -= size_t(n);
+    }
+    return true;
+}
+
+bool MakeTarget(const StorageDesc* storage, int32_t bitsOffset, Target& target) {
+    if (!storage) return false;
+    uint8_t* block = nullptr;
+    if (storage->Kind == WBQ_STORAGE_HANDLE && storage->Where.Handle) block = static_cast<uint8_t*>(storage->Where.Handle->Address);
+    else if (storage->Kind == WBQ_STORAGE_ADDRESS) block = static_cast<uint8_t*>(storage->Where.Address);
+    if (!block || storage->Size < sizeof(BITMAPINFOHEADER) || bitsOffset < 40) return false;
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, block, sizeof header);
+    if (header.biWidth <= 0 || header.biHeight == 0 || header.biHeight == INT32_MIN) return false;
+    target.Width = header.biWidth;
+    target.Height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    target.BottomUp = header.biHeight > 0;
+    target.BitCount = header.biBitCount;
+    target.RowBytes = ((int64_t(target.BitCount) * target.Width + 31) / 32) * 4;
+    if (int64_t(bitsOffset) + target.RowBytes * target.Height > int64_t(storage->Size)) return false;
+    target.Bits = block + bitsOffset;
+    return true;
+}
+
+const std::vector<const Format*>& AllFormats() {
+    static const std::vector<const Format*> formats = {&JpegFormat(), &PngFormat(), &GifFormat(),
+                                                       &TiffFormat(), &WebpFormat(), &BmpFormat()};
+    return formats;
+}
+
+const Format* FormatOf(const Source& source) {
+    uint8_t head[16] = {};
+    const size_t bytes = size_t(std::min<int64_t>(source.Size, sizeof head));
+    if (!source.ReadAt(0, head, bytes)) return nullptr;
+    for (const Format* format : AllFormats())
+        if (format->Probe(head, bytes)) return format;
+    return nullptr;
+}
+
+}  // namespace decoders

@@ -1,0 +1,78 @@
+// The decoders behind the plug-ins: one table of formats, each with a probe of the
+// file's first bytes, a header reader and a pixel writer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "decoder_plugin.h"
+
+namespace decoders {
+
+// A picture file: its descriptor and size. Decoders that need the whole compressed
+// stream read it into memory; the BMP decoder reads rows where they lie.
+struct Source {
+    int Fd = -1;
+    int64_t Size = 0;
+    // The whole file; empty when it cannot be read.
+    std::vector<uint8_t> ReadAll() const;
+    bool ReadAt(int64_t offset, void* to, size_t bytes) const;
+};
+
+struct Info {
+    int Type = ZISM_NONE;      // the picture's image type as delivered
+    int Width = 0, Height = 0;  // as delivered (after any orientation), both positive
+    int32_t XResolution = 0, YResolution = 0;  // pixels per metre, 0 when unknown
+    std::vector<WbqPaletteEntry> Palette;      // types 0, 2 and 3
+};
+
+// The rows of the picture the program made for us.
+struct Target {
+    uint8_t* Bits = nullptr;  // the first stored row
+    int Width = 0, Height = 0, BitCount = 0;
+    int64_t RowBytes = 0;
+    bool BottomUp = true;
+    uint8_t* Row(int y) const { return Bits + (BottomUp ? int64_t(Height - 1 - y) : int64_t(y)) * RowBytes; }
+};
+
+// The target described by a storage record, checked against its size; false when the
+// picture there is not one the decoder may write (its rows outside the memory, say).
+bool MakeTarget(const StorageDesc* storage, int32_t bitsOffset, Target& target);
+
+struct Format {
+    const char* Name;
+    bool (*Probe)(const uint8_t* head, size_t bytes);
+    bool (*ReadHeader)(const Source& source, Info& info);
+    // Writes every row; the target has the type and size ReadHeader gave.
+    bool (*ReadPixels)(const Source& source, const Target& target);
+};
+
+const Format& JpegFormat();
+const Format& PngFormat();
+const Format& GifFormat();
+const Format& TiffFormat();
+const Format& WebpFormat();
+const Format& BmpFormat();
+
+// Every format, for the common decoder: the first whose probe accepts the file's first
+// bytes reads it.
+const std::vector<const Format*>& AllFormats();
+const Format* FormatOf(const Source& source);
+
+// Pictures larger than this in either direction are refused before anything is allocated.
+constexpr int kMaxSide = 65535;
+constexpr int64_t kMaxPixels = int64_t(1) << 28;
+inline bool SaneSize(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
+}
+
+// EXIF orientation (1-8) of a TIFF-structured block ("II*\0" or "MM\0*"); 1 when absent.
+int OrientationFromTiff(const uint8_t* data, size_t bytes);
+// Orientations 5-8 exchange width and height.
+inline bool SwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
+// Writes a decoded top-down picture of 3-byte pixels (w x h, `stride` bytes a row) into the
+// target, turned and mirrored as the orientation says.
+void WriteOriented(const uint8_t* pixels, int width, int height, int64_t stride, int orientation, const Target& target);
+
+}  // namespace decoders

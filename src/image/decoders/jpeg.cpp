@@ -1,0 +1,112 @@
+// JPEG through TurboJPEG: decoded straight into the picture's rows; an EXIF orientation
+// that only mirrors rows or their order is applied by the decode itself, one that turns
+// the picture goes through a decoded copy.
+#include <turbojpeg.h>
+
+#include <cstring>
+#include <memory>
+
+#include "decode.h"
+
+namespace decoders {
+namespace {
+
+struct Decompressor {
+    tjhandle Handle = tjInitDecompress();
+    ~Decompressor() {
+        if (Handle) tjDestroy(Handle);
+    }
+};
+
+bool Probe(const uint8_t* h, size_t n) { return n >= 3 && h[0] == 0xFF && h[1] == 0xD8 && h[2] == 0xFF; }
+
+// The orientation from the first APP1 "Exif" segment.
+int Orientation(const std::vector<uint8_t>& d) {
+    size_t at = 2;
+    while (at + 4 <= d.size() && d[at] == 0xFF) {
+        const uint8_t marker = d[at + 1];
+        if (marker == 0xD9 || marker == 0xDA) break;  // end of image, start of scan
+        const size_t length = size_t(d[at + 2]) << 8 | d[at + 3];
+        if (length < 2 || at + 2 + length > d.size()) break;
+        if (marker == 0xE1 && length >= 8 && std::memcmp(&d[at + 4], "Exif\0\0", 6) == 0)
+            return OrientationFromTiff(&d[at + 10], length - 8);
+        at += 2 + length;
+    }
+    return 1;
+}
+
+struct Parsed {
+    int Width = 0, Height = 0, Colour = 0, Orientation = 1;
+};
+
+bool Parse(tjhandle tj, const std::vector<uint8_t>& d, Parsed& p) {
+    int subsampling = 0;
+    if (!tj || d.empty() ||
+        tjDecompressHeader3(tj, d.data(), static_cast<unsigned long>(d.size()), &p.Width, &p.Height, &subsampling, &p.Colour) != 0)
+        return false;
+    p.Orientation = Orientation(d);
+    return SaneSize(p.Width, p.Height);
+}
+
+bool ReadHeader(const Source& source, Info& info) {
+    const std::vector<uint8_t> d = source.ReadAll();
+    Decompressor tj;
+    Parsed p;
+    if (!Parse(tj.Handle, d, p)) return false;
+    // A grey picture stays grey unless it must be turned.
+    const bool grey = p.Colour == TJCS_GRAY && !SwapsSides(p.Orientation);
+    info.Type = grey ? ZISM_8BIT_GREY : ZISM_24BIT;
+    info.Width = SwapsSides(p.Orientation) ? p.Height : p.Width;
+    info.Height = SwapsSides(p.Orientation) ? p.Width : p.Height;
+    return true;
+}
+
+void MirrorRows(const Target& t, int bytesPerPixel) {
+    for (int y = 0; y < t.Height; ++y) {
+        uint8_t* row = t.Row(y);
+        for (int a = 0, b = t.Width - 1; a < b; ++a, --b)
+            for (int c = 0; c < bytesPerPixel; ++c) std::swap(row[a * bytesPerPixel + c], row[b * bytesPerPixel + c]);
+    }
+}
+
+bool ReadPixels(const Source& source, const Target& t) {
+    const std::vector<uint8_t> d = source.ReadAll();
+    Decompressor tj;
+    Parsed p;
+    if (!Parse(tj.Handle, d, p)) return false;
+    const bool grey = p.Colour == TJCS_GRAY && !SwapsSides(p.Orientation);
+    const int pixelFormat = grey ? TJPF_GRAY : TJPF_BGR;
+    const int bytesPerPixel = grey ? 1 : 3;
+    const int width = SwapsSides(p.Orientation) ? p.Height : p.Width;
+    const int height = SwapsSides(p.Orientation) ? p.Width : p.Height;
+    if (t.Width != width || t.Height != height || t.BitCount != 8 * bytesPerPixel) return false;
+    const auto size = static_cast<unsigned long>(d.size());
+
+    if (SwapsSides(p.Orientation)) {
+        const int64_t stride = int64_t(p.Width) * 3;
+        std::unique_ptr<uint8_t[]> decoded(new (std::nothrow) uint8_t[size_t(stride * p.Height)]);
+        if (!decoded || tjDecompress2(tj.Handle, d.data(), size, decoded.get(), p.Width, int(stride), p.Height,
+                                      TJPF_BGR, 0) != 0)
+            return false;
+        WriteOriented(decoded.get(), p.Width, p.Height, stride, p.Orientation, t);
+        return true;
+    }
+    // Rows go where they belong: top-down order writes row 0 first, bottom-up storage
+    // asks TurboJPEG for bottom-up output. Orientations 3 and 4 flip that order.
+    const bool flipRows = p.Orientation == 3 || p.Orientation == 4;
+    const bool bottomUp = t.BottomUp != flipRows;
+    const int flags = bottomUp ? TJFLAG_BOTTOMUP : 0;
+    if (tjDecompress2(tj.Handle, d.data(), size, t.Bits, p.Width, int(t.RowBytes), p.Height, pixelFormat, flags) != 0 &&
+        tjGetErrorCode(tj.Handle) == TJERR_FATAL)
+        return false;
+    if (p.Orientation == 2 || p.Orientation == 3) MirrorRows(t, bytesPerPixel);
+    return true;
+}
+}  // namespace
+
+const Format& JpegFormat() {
+    static const Format format{"jpeg", Probe, ReadHeader, ReadPixels};
+    return format;
+}
+
+}  // namespace decoders

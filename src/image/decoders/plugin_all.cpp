@@ -1,0 +1,80 @@
+// The common decoder: every format, recognised from the file's first bytes.
+#include <dlfcn.h>
+
+#include <string>
+
+#include "plugin_support.h"
+
+using namespace decoders;
+
+namespace {
+int BitsOf(int type) {
+    static constexpr int bits[] = {1, 24, 4, 8, 4, 8, 16, 16, 32, 48};
+    return type >= 0 && type <= 9 ? bits[type] : 0;
+}
+
+bool HeaderOf(const char* path, Info& info, const Format** format) {
+    OpenFile file(path);
+    const Source source = SourceOfFd(file.Fd);
+    if (source.Fd < 0) return false;
+    *format = FormatOf(source);
+    return *format && (*format)->ReadHeader(source, info);
+}
+}  // namespace
+
+extern "C" {
+
+WBQ_EXPORT int32_t AllReadHeader(const char* path, BITMAPINFOHEADER* header) {
+    Info info;
+    const Format* format = nullptr;
+    if (!header || !HeaderOf(path, info, &format) || BitsOf(info.Type) == 0) return 0;
+    std::memset(header, 0, sizeof *header);
+    header->biSize = 40;
+    header->biWidth = info.Width;
+    header->biHeight = info.Height;
+    header->biPlanes = 1;
+    header->biBitCount = uint16_t(BitsOf(info.Type));
+    header->biXPelsPerMeter = info.XResolution;
+    header->biYPelsPerMeter = info.YResolution;
+    if (info.Type == ZISM_16BIT_555 || info.Type == ZISM_16BIT_565) {
+        header->biCompression = BI_BITFIELDS;
+        const uint32_t masks[3] = {info.Type == ZISM_16BIT_555 ? 0x7C00u : 0xF800u,
+                                   info.Type == ZISM_16BIT_555 ? 0x3E0u : 0x7E0u, 0x1Fu};
+        std::memcpy(reinterpret_cast<uint8_t*>(header) + 40, masks, sizeof masks);
+    }
+    WbqPalette* palette = MakePalette(info);
+    header->biClrUsed = palette ? palette->Count : 0;
+    std::free(palette);
+    return 1;
+}
+
+WBQ_EXPORT WbqPalette* AllReadPalette(const char* path) {
+    Info info;
+    const Format* format = nullptr;
+    return HeaderOf(path, info, &format) ? MakePalette(info) : nullptr;
+}
+
+WBQ_EXPORT int32_t AllReadDIBImg(const char* path, const StorageDesc* storage, int32_t bitsOffset,
+                                 WbqWaitingCallback callback) {
+    OpenFile file(path);
+    const Source source = SourceOfFd(file.Fd);
+    Target target;
+    if (source.Fd < 0 || !MakeTarget(storage, bitsOffset, target)) return 0;
+    const Format* format = FormatOf(source);
+    if (!format) return 0;
+    if (callback) callback(0, 0, 0);
+    return format->ReadPixels(source, target) ? 1 : 0;
+}
+
+WBQ_EXPORT const char* AllGetCommonPath(void) {
+    // The folder this library was loaded from: the per-format decoders lie beside it.
+    static std::string folder = [] {
+        Dl_info where{};
+        if (!dladdr(reinterpret_cast<void*>(&AllGetCommonPath), &where) || !where.dli_fname) return std::string();
+        std::string path = where.dli_fname;
+        const size_t slash = path.find_last_of('/');
+        return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    }();
+    return folder.c_str();
+}
+}

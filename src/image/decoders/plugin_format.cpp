@@ -1,0 +1,42 @@
+// A per-format decoder plug-in; WBQ_FORMAT names the format's table entry.
+#include <algorithm>
+
+#include "plugin_support.h"
+
+using namespace decoders;
+
+namespace {
+WbqWaitingCallback waiting = nullptr;
+const Format& TheFormat() { return WBQ_FORMAT(); }
+}  // namespace
+
+extern "C" {
+
+WBQ_EXPORT int32_t wbqReadHeader(int32_t fd, WbqHeader* header, int32_t) {
+    const Source source = SourceOfFd(fd);
+    Info info;
+    uint8_t head[16] = {};
+    if (!header || source.Fd < 0 || !source.ReadAt(0, head, size_t(std::min<int64_t>(source.Size, 16))) ||
+        !TheFormat().Probe(head, size_t(std::min<int64_t>(source.Size, 16))) || !TheFormat().ReadHeader(source, info))
+        return 0;
+    if (info.Width > 32767 || info.Height > 32767) return 0;  // the record holds 16-bit sizes
+    header->Type = int16_t(info.Type);
+    header->Width = int16_t(info.Width);
+    header->Height = int16_t(info.Height);
+    header->Palette = info.Type == ZISM_8BIT_GREY ? nullptr : MakePalette(info);
+    return 1;
+}
+
+WBQ_EXPORT int32_t wbqReadDIBImg(int32_t fd, const StorageDesc* storage, int32_t bitsOffset) {
+    Target target;
+    const Source source = SourceOfFd(fd);
+    if (source.Fd < 0 || !MakeTarget(storage, bitsOffset, target)) return 0;
+    if (waiting) waiting(0, 0, 0);
+    return TheFormat().ReadPixels(source, target) ? 1 : 0;
+}
+
+WBQ_EXPORT int32_t wbqSetWaitingCallback(WbqWaitingCallback callback) {
+    waiting = callback;
+    return 0;
+}
+}

@@ -1,0 +1,125 @@
+// TIFF through libtiff's RGBA reader: every picture arrives as 24-bit, turned and
+// mirrored as its orientation tag says, transparency composed over black.
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "decode.h"
+
+namespace decoders {
+namespace {
+
+struct Memory {
+    const std::vector<uint8_t>* Data;
+    toff_t At = 0;
+};
+
+tsize_t Read(thandle_t h, tdata_t out, tsize_t n) {
+    auto* m = static_cast<Memory*>(h);
+    const toff_t size = m->Data->size();
+    if (m->At >= size) return 0;
+    const tsize_t k = tsize_t(std::min<toff_t>(toff_t(n), size - m->At));
+    std::memcpy(out, m->Data->data() + m->At, size_t(k));
+    m->At += toff_t(k);
+    return k;
+}
+tsize_t Write(thandle_t, tdata_t, tsize_t) { return 0; }
+toff_t Seek(thandle_t h, toff_t offset, int whence) {
+    auto* m = static_cast<Memory*>(h);
+    const toff_t base = whence == SEEK_CUR ? m->At : whence == SEEK_END ? m->Data->size() : 0;
+    m->At = base + offset;
+    return m->At;
+}
+int Close(thandle_t) { return 0; }
+toff_t Size(thandle_t h) { return static_cast<Memory*>(h)->Data->size(); }
+int Map(thandle_t, tdata_t*, toff_t*) { return 0; }
+void Unmap(thandle_t, tdata_t, toff_t) {}
+void Quiet(const char*, const char*, va_list) {}
+
+bool Probe(const uint8_t* h, size_t n) {
+    return n >= 4 && ((h[0] == 'I' && h[1] == 'I' && h[2] == 42 && h[3] == 0) || (h[0] == 'M' && h[1] == 'M' && h[2] == 0 && h[3] == 42));
+}
+
+struct Tiff {
+    std::vector<uint8_t> Data;
+    Memory M{&Data};
+    TIFF* File = nullptr;
+    explicit Tiff(const Source& source) : Data(source.ReadAll()) {
+        TIFFSetErrorHandler(Quiet);
+        TIFFSetWarningHandler(Quiet);
+        if (!Data.empty()) File = TIFFClientOpen("picture", "rm", &M, Read, Write, Seek, Close, Size, Map, Unmap);
+    }
+    ~Tiff() {
+        if (File) TIFFClose(File);
+    }
+};
+
+struct Shape {
+    uint32_t Width = 0, Height = 0;
+    int Orientation = 1;
+};
+
+bool GetShape(TIFF* tif, Shape& s) {
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &s.Width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &s.Height)) return false;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    s.Orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
+    char message[1024];
+    return SaneSize(s.Width, s.Height) && TIFFRGBAImageOK(tif, message);
+}
+
+bool ReadHeader(const Source& source, Info& info) {
+    Tiff t(source);
+    Shape s;
+    if (!t.File || !GetShape(t.File, s)) return false;
+    info.Type = ZISM_24BIT;
+    info.Width = int(SwapsSides(s.Orientation) ? s.Height : s.Width);
+    info.Height = int(SwapsSides(s.Orientation) ? s.Width : s.Height);
+    float xr = 0, yr = 0;
+    uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(t.File, TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (TIFFGetField(t.File, TIFFTAG_XRESOLUTION, &xr) && TIFFGetField(t.File, TIFFTAG_YRESOLUTION, &yr) && xr > 0 && yr > 0) {
+        const double perMetre = unit == RESUNIT_CENTIMETER ? 100.0 : unit == RESUNIT_INCH ? 10000.0 / 254.0 : 0;
+        info.XResolution = int32_t(xr * perMetre + 0.5);
+        info.YResolution = int32_t(yr * perMetre + 0.5);
+    }
+    return true;
+}
+
+bool ReadPixels(const Source& source, const Target& target) {
+    Tiff t(source);
+    Shape s;
+    if (!t.File || !GetShape(t.File, s)) return false;
+    const int width = int(SwapsSides(s.Orientation) ? s.Height : s.Width);
+    const int height = int(SwapsSides(s.Orientation) ? s.Width : s.Height);
+    if (target.Width != width || target.Height != height || target.BitCount != 24) return false;
+    // The raster as stored, top row first; the orientation is applied while writing.
+    std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[size_t(s.Width) * s.Height]);
+    if (!raster || !TIFFReadRGBAImageOriented(t.File, s.Width, s.Height, raster.get(), ORIENTATION_TOPLEFT, 0))
+        return false;
+    // RGBA (alpha premultiplied, that is over black) to blue, green, red in place.
+    auto* bytes = reinterpret_cast<uint8_t*>(raster.get());
+    const size_t pixels = size_t(s.Width) * s.Height;
+    for (size_t i = 0; i < pixels; ++i) {
+        const uint32_t p = raster[i];
+        bytes[3 * i] = uint8_t(TIFFGetB(p));
+        bytes[3 * i + 1] = uint8_t(TIFFGetG(p));
+        bytes[3 * i + 2] = uint8_t(TIFFGetR(p));
+    }
+    // libtiff has already brought orientations 1-4 to the top-left; 5-8 are turned here.
+    const int turn = s.Orientation >= 5 ? s.Orientation : 1;
+    WriteOriented(bytes, int(s.Width), int(s.Height), int64_t(s.Width) * 3, turn, target);
+    return true;
+}
+}  // namespace
+
+const Format& TiffFormat() {
+    static const Format format{"tiff", Probe, ReadHeader, ReadPixels};
+    return format;
+}
+
+}  // namespace decoders

@@ -1,0 +1,53 @@
+// Reading picture files: BMP and mask files ourselves, every other format through the
+// decoder plug-ins found in the program folder.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "decoder_plugin.h"
+#include "zism.h"
+
+// The folder of the running executable, with a trailing '/'.
+std::string ExecutableFolder();
+
+// BMP reader, then the plug-in of the path's extension (as written, then in lower case),
+// then the mask reader, then the JPEG plug-in.
+bool LoadFile(ZIsm& picture, const std::string& path);
+// Through the JPEG plug-in; a path without an extension is tried again with ".jpg".
+bool LoadJpeg(ZIsm& picture, const std::string& path);
+// Through the per-format plug-in `library` (a file name such as "wbqpng32.so").
+bool LoadWithDecoder(ZIsm& picture, const std::string& path, const std::string& library);
+// Through the common decoder, as slides and background pictures are read.
+bool LoadWithCommonDecoder(ZIsm& picture, const std::string& path);
+
+// Mask files (".msk"): a packed bitmap header and run-length packed rows, bottom row first.
+bool LoadMask(ZIsm& picture, const std::string& path);
+bool ReadMask(ZIsm& picture, std::FILE* file);
+// Unpacks one row record of `length` bytes into `n` bytes; false when the record runs out
+// before the row is complete.
+bool UnpackMaskRow(uint8_t* destination, const uint8_t* packed, size_t length, size_t n);
+
+// Where a decoder is to write the picture's pixels.
+bool GetStorage(const ZIsm& picture, StorageDesc& storage);
+
+// Binds a decoder library: from the program folder, then by the system's search, then
+// from the common decoder's folder (asked for once per process). None when not found.
+void* LoadDecoderLibrary(const std::string& name);
+// The common decoder's folder; empty until asked for, or when it gave none.
+const std::string& CommonDecoderPath();
+bool CommonDecoderPathLookedUp();
+
+// A picture that keeps the JPEG plug-in bound for repeated reads.
+class ZJpegIsm : public ZIsm {
+public:
+    explicit ZJpegIsm(bool bindLibrary);
+    ~ZJpegIsm();
+    bool LoadJpegFast(const std::string& path);
+
+    void* Library = nullptr;
+    WbqReadHeaderFn ReadHeader = nullptr;
+    WbqReadDIBImgFn ReadDIBImg = nullptr;
+    WbqSetWaitingCallbackFn SetWaitingCallback = nullptr;
+    bool Ready = false;
+};
