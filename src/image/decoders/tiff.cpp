@@ -97,9 +97,10 @@ bool ReadPixels(const Source& source, const Target& target) {
     const int width = int(SwapsSides(s.Orientation) ? s.Height : s.Width);
     const int height = int(SwapsSides(s.Orientation) ? s.Width : s.Height);
     if (target.Width != width || target.Height != height || target.BitCount != 24) return false;
-    // The raster as stored, top row first; the orientation is applied while writing.
+    // The raster as stored, first stored row first (asking for the file's own orientation
+    // makes libtiff flip nothing); the orientation is applied while writing.
     std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[size_t(s.Width) * s.Height]);
-    if (!raster || !TIFFReadRGBAImageOriented(t.File, s.Width, s.Height, raster.get(), ORIENTATION_TOPLEFT, 0))
+    if (!raster || !TIFFReadRGBAImageOriented(t.File, s.Width, s.Height, raster.get(), s.Orientation, 0))
         return false;
     // RGBA (alpha premultiplied, that is over black) to blue, green, red in place.
     auto* bytes = reinterpret_cast<uint8_t*>(raster.get());
@@ -110,9 +111,7 @@ bool ReadPixels(const Source& source, const Target& target) {
         bytes[3 * i + 1] = uint8_t(TIFFGetG(p));
         bytes[3 * i + 2] = uint8_t(TIFFGetR(p));
     }
-    // libtiff has already brought orientations 1-4 to the top-left; 5-8 are turned here.
-    const int turn = s.Orientation >= 5 ? s.Orientation : 1;
-    WriteOriented(bytes, int(s.Width), int(s.Height), int64_t(s.Width) * 3, turn, target);
+    WriteOriented(bytes, int(s.Width), int(s.Height), int64_t(s.Width) * 3, s.Orientation, target);
     return true;
 }
 }  // namespace
