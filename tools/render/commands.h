@@ -12,6 +12,7 @@ int RunPrepare(const Args& args);
 int RunEffect(const Args& args);
 int RunTransition(const Args& args);
 int RunList(const Args& args);
+int RunInfo(const Args& args);
 int RunSettings(const Args& args);
 
 // Reads any picture file the program can read.

@@ -23,6 +23,8 @@ constexpr const char* kUsage =
     "      composition the size of PICTURE; type 1 cross-fades to NEXT\n"
     "  transition PICTURE OUTDIR (the options of effect, without --step)\n"
     "      every step of the effect, as OUTDIR/step-0001.bmp and on\n"
+    "  info FILE\n"
+    "      the image type, size, bits per pixel and the loader that read FILE\n"
     "  list LISTFILE\n"
     "      the slides of a list file, one JSON object per line\n"
     "  settings [INIFILE]\n"
@@ -43,6 +45,7 @@ constexpr Command kCommands[] = {
     {"effect", RunEffect},
     {"transition", RunTransition},
     {"list", RunList},
+    {"info", RunInfo},
     {"settings", RunSettings},
 };
 }  // namespace

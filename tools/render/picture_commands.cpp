@@ -3,10 +3,35 @@
 #include <vector>
 
 #include "bmp.h"
+#include "picture_files.h"
 #include "commands.h"
 #include "picture_prep.h"
 
-bool LoadPicture(ZIsm& picture, const std::string& path) { return LoadBmp(picture, path); }
+// As the show reads slides: through the common decoder.
+bool LoadPicture(ZIsm& picture, const std::string& path) { return LoadWithCommonDecoder(picture, path); }
+
+int RunInfo(const Args& args) {
+    if (args.Positional.size() != 1) throw UsageError{"info takes FILE"};
+    const std::string& path = args.Positional[0];
+    ZIsm picture;
+    std::string loader;
+    if (LoadWithCommonDecoder(picture, path)) {
+        loader = "wbqall32";
+    } else if (LoadBmp(picture, path)) {
+        loader = "bmp";
+    } else if (HasExtension(path) && LoadWithDecoder(picture, path, "wbq" + path.substr(path.find_last_of('.') + 1) + "32.so")) {
+        loader = "wbq" + path.substr(path.find_last_of('.') + 1) + "32";
+    } else if (LoadMask(picture, path)) {
+        loader = "mask";
+    } else if (LoadJpeg(picture, path)) {
+        loader = "wbqjpg32";
+    } else {
+        return Fail("cannot read " + path);
+    }
+    std::printf("type=%d width=%d height=%d bits=%d loader=%s\n", picture.ImageType, picture.Width(), picture.Height,
+                picture.BitCount(), loader.c_str());
+    return 0;
+}
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "brisu-render: %s\n", message.c_str());
