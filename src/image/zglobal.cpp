@@ -1,5 +1,7 @@
 #include "zglobal.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -8,15 +10,30 @@
 
 namespace {
 constexpr uint32_t kLiveMagic = 0x5A474C42;  // "ZGLB"
+constexpr uint32_t kMappedFlag = 0x80000000u;  // the block is a mapping of its own
+// A picture of some megabytes gets a mapping of its own that asks for huge pages: a new
+// slide's memory is then given in 2 MiB pages instead of thousands of 4 KiB faults.
+constexpr uint64_t kMappedFrom = 8u << 20;
+
+void* MapBlock(uint64_t bytes) {
+    void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED) return nullptr;
+    madvise(address, bytes, MADV_HUGEPAGE);
+    return address;
 }
+}  // namespace
 
 ZHGLOBAL ZGlobalAlloc(uint32_t flags, uint64_t bytes) {
     if (bytes == 0 || bytes > UINT32_MAX) return nullptr;
-    void* address = (flags & ZGMEM_ZEROINIT) ? std::calloc(1, bytes) : std::malloc(bytes);
+    // Mappings read as zero, as ZGMEM_ZEROINIT asks.
+    const bool mapped = bytes >= kMappedFrom;
+    void* address = mapped ? MapBlock(bytes) : (flags & ZGMEM_ZEROINIT) ? std::calloc(1, bytes) : std::malloc(bytes);
     if (!address) return nullptr;
+    flags = (flags & ~kMappedFlag) | (mapped ? kMappedFlag : 0);
     auto* block = new (std::nothrow) ZGlobalBlock{address, uint32_t(bytes), flags, 0, kLiveMagic};
     if (!block) {
-        std::free(address);
+        if (mapped) munmap(address, bytes);
+        else std::free(address);
         return nullptr;
     }
     RegisterRegion(address, bytes, RegionKind::Global);
@@ -41,7 +58,8 @@ uint32_t ZGlobalSize(ZHGLOBAL handle) { return ZGlobalIsValid(handle) ? handle->
 ZHGLOBAL ZGlobalFree(ZHGLOBAL handle) {
     if (!ZGlobalIsValid(handle)) return handle;
     UnregisterRegion(handle->Address);
-    std::free(handle->Address);
+    if (handle->Flags & kMappedFlag) munmap(handle->Address, handle->Size);
+    else std::free(handle->Address);
     handle->Magic = 0;
     delete handle;
     return nullptr;

@@ -113,6 +113,18 @@ TEST_F(RenderTool, TransitionWritesEveryStep) {
     EXPECT_EQ(Run("effect " + input + " " + dir + "/x.bmp --type 6 --steps 10 --step 11 --enter"), 2);
 }
 
+std::string ReadText(const std::string& path);
+
+TEST_F(RenderTool, InfoNamesTypeSizeAndLoader) {
+    ASSERT_EQ(Run("info " + input + " >" + dir + "/out.txt"), 0);
+    std::FILE* f = std::fopen((dir + "/out.txt").c_str(), "rb");
+    char line[200] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+    std::fclose(f);
+    EXPECT_STREQ(line, "type=1 width=333 height=211 bits=24 loader=wbqall32\n");
+    EXPECT_EQ(Run("info " + dir + "/missing.png"), 1);
+}
+
 std::string ReadText(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return {};
