@@ -11,9 +11,11 @@
 namespace {
 constexpr uint32_t kLiveMagic = 0x5A474C42;  // "ZGLB"
 constexpr uint32_t kMappedFlag = 0x80000000u;  // the block is a mapping of its own
-// A picture of some megabytes gets a mapping of its own that asks for huge pages: a new
-// slide's memory is then given in 2 MiB pages instead of thousands of 4 KiB faults.
-constexpr uint64_t kMappedFrom = 8u << 20;
+// Blocks too large for the allocator to recycle (it maps anything above 32 MiB afresh)
+// get a mapping of our own that asks for huge pages: a new photo's memory then arrives in
+// 2 MiB pages instead of thousands of 4 KiB faults. Smaller blocks, frames among them,
+// stay with the allocator, which hands freed memory out again without new faults.
+constexpr uint64_t kMappedFrom = 32u << 20;
 
 void* MapBlock(uint64_t bytes) {
     void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
