@@ -11,8 +11,8 @@ void CTransDissolve::Run(int step, ZIsm* composition, const ZIsm* picture) {
     BlendImage(composition, picture, 255 - M(step, 255));
 }
 
-// The background fill and the blend, a row at a time: each composition row is filled
-// while it is in the cache and blended there, so the frame is written once.
+// The background fill and the blend in one pass: each composition row is the blend of
+// the picture's row with a row of the background colour, written once.
 void CTransDissolve::Draw(int step, ZIsm* composition, const ZIsm* picture, uint32_t background) {
     const int weight = 255 - M(step, 255);
     if (!PlainTrueColour(composition) || !PlainTrueColour(picture) || composition->Width() != picture->Width() ||
@@ -22,7 +22,7 @@ void CTransDissolve::Draw(int step, ZIsm* composition, const ZIsm* picture, uint
     const size_t bytes = size_t(composition->Width()) * 3;
     ForEachStoredRow(*composition, [&](int y) {
         uint8_t* row = RowAt(*composition, y);
-        std::memcpy(row, fill.data(), fill.size());
-        BlendBytesUniform(row, RowAt(*picture, y), bytes, unsigned(weight));
+        BlendBytesInto(row, RowAt(*picture, y), fill.data(), bytes, unsigned(weight));
+        std::memset(row + bytes, 0, fill.size() - bytes);  // the padding, as the fill leaves it
     });
 }

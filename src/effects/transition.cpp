@@ -103,12 +103,18 @@ struct Placement {
         X0 = std::max(0, At.x);
         X1 = std::min(pictureRect.Width(), At.x + picture.Width());
     }
-    void ComposeRow(uint8_t* row, const std::vector<uint8_t>& fill, const ZIsm& picture, int y) const {
-        std::memcpy(row, fill.data(), fill.size());
+    // The composed row: the picture's own pixels where it covers the whole row, otherwise
+    // the row built in `buffer` (background where the picture does not reach).
+    const uint8_t* ComposeRow(uint8_t* buffer, const std::vector<uint8_t>& fill, const ZIsm& picture, int y,
+                              int width) const {
         const int sy = y - At.y;
-        if (sy < 0 || sy >= picture.Height || X1 <= X0) return;
-        const uint8_t* from = RowAt(picture, sy);
-        if (from) std::memcpy(row + int64_t(X0) * 3, from + int64_t(X0 - At.x) * 3, size_t(X1 - X0) * 3);
+        const uint8_t* from = sy >= 0 && sy < picture.Height && X1 > X0 ? RowAt(picture, sy) : nullptr;
+        if (!from) return fill.data();
+        if (X0 == 0 && X1 == width) return from + int64_t(-At.x) * 3;
+        std::memcpy(buffer, fill.data(), size_t(X0) * 3);
+        std::memcpy(buffer + int64_t(X0) * 3, from + int64_t(X0 - At.x) * 3, size_t(X1 - X0) * 3);
+        std::memcpy(buffer + int64_t(X1) * 3, fill.data() + int64_t(X1) * 3, fill.size() - size_t(X1) * 3);
+        return buffer;
     }
 };
 }  // namespace
@@ -127,22 +133,35 @@ void RunMoveStep(std::unique_ptr<ZIsm>& composition, const ZIsm* current, const 
         return;
     }
     // Both pictures composed and blended a row at a time: the same pixels as composing
-    // two whole pictures and blending them, with each row written once.
-    composition = std::make_unique<ZIsm>();
+    // two whole pictures and blending them, with each row written once. A composition of
+    // the right size is redrawn where it is, every pixel of it, which saves taking fresh
+    // memory (and its page faults) at every step; callers read the reference afresh anyway.
+    const bool reusable = composition && composition->ImageType == ZISM_24BIT && !composition->WrapOn &&
+                          composition->Width() == pictureRect.Width() && composition->Height == pictureRect.Height() &&
+                          composition->Header->biClrUsed == 0;
+    if (!reusable) {
+        composition = std::make_unique<ZIsm>();
+        if (!composition->Create(ZISM_24BIT, pictureRect.Width(), pictureRect.Height(), 0, nullptr, 0, 0, kStoreAny))
+            return;
+    }
     ZIsm& D = *composition;
-    if (!D.Create(ZISM_24BIT, pictureRect.Width(), pictureRect.Height(), 0, nullptr, 0, 0, kStoreAny)) return;
     CTransDissolve dissolve;
     dissolve.Init(total);
     const int weight = 255 - Cut16(MulDiv(Cut16(step), 255, dissolve.Last - dissolve.First));
     const Placement shown(*current, pictureRect, viewRect), coming(*next, pictureRect, viewRect);
     const std::vector<uint8_t> fill = BackgroundRow(D, background);
-    std::vector<uint8_t> buffer(fill.size());
-    const size_t bytes = size_t(D.Width()) * 3;
+    std::vector<uint8_t> nextRow(fill.size()), currentRow(fill.size());
+    const int width = D.Width();
+    const size_t bytes = size_t(width) * 3;
     ForEachStoredRow(D, [&](int y) {
         uint8_t* row = RowAt(D, y);
-        coming.ComposeRow(row, fill, *next, y);
-        if (weight >= 255) return;
-        shown.ComposeRow(buffer.data(), fill, *current, y);
-        BlendBytesUniform(row, buffer.data(), bytes, unsigned(std::max(weight, 0)));
+        const uint8_t* n = coming.ComposeRow(nextRow.data(), fill, *next, y, width);
+        if (weight >= 255) {
+            std::memcpy(row, n, bytes);
+        } else {
+            const uint8_t* c = shown.ComposeRow(currentRow.data(), fill, *current, y, width);
+            BlendBytesInto(row, c, n, bytes, unsigned(std::max(weight, 0)));
+        }
+        std::memset(row + bytes, 0, size_t(D.RowBytes) - bytes);  // the padding, as the fill leaves it
     });
 }

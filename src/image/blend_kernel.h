@@ -10,6 +10,10 @@
 void BlendBytesUniform(uint8_t* __restrict destination, const uint8_t* __restrict source, size_t count,
                        unsigned weight);
 
+// The same into a third row: out = floor((s x (255 - a) + d x a) / 255).
+void BlendBytesInto(uint8_t* __restrict out, const uint8_t* __restrict source, const uint8_t* __restrict destination,
+                    size_t count, unsigned weight);
+
 inline uint8_t BlendByte(unsigned s, unsigned d, unsigned a) {
     const unsigned x = s * (255 - a) + d * a;
     return uint8_t((x + (x >> 8) + 1) >> 8);
