@@ -1,6 +1,8 @@
 // Scaling: colour-palette pictures by the nearest pixel, every other type separably,
 // averaging areas where it shrinks and interpolating where it grows. Horizontal results
 // are rounded, vertical results truncated.
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -16,6 +18,38 @@ namespace {
 int Nearest(int i, int N, int n) {
     if (n <= 1) return 0;
     return int(((int64_t(n) - 1) / 2 + int64_t(i) * (N - 1)) / (n - 1));
+}
+
+// Three channels at once in the lanes of one SSE4.1 register: each source pixel is
+// widened to 32-bit lanes (blue, green, red and one byte past it, whose lane is unused)
+// and added in with its weight. The last source pixel of a row is added on its own, so
+// nothing past the row is read.
+__attribute__((target("sse4.1"))) void ShrinkRowTriples(const uint8_t* source, uint8_t* out, int N, int n,
+                                                      const ZWeights& w) {
+    const Divider divide{uint32_t(N)};
+    const uint32_t half = uint32_t(N) / 2;
+    const int32_t* run = w.Run.data();
+    for (int j = 0; j < n; ++j) {
+        const int32_t first = w.First[size_t(j)];
+        const uint8_t* p = source + int64_t(first) * 3;
+        int32_t k = w.Offset[size_t(j)];
+        const int32_t end = w.Offset[size_t(j) + 1];
+        const bool reachesEnd = first + (end - k) >= N;
+        __m128i sum = _mm_set1_epi32(int(half));
+        for (const int32_t stop = reachesEnd ? end - 1 : end; k < stop; ++k, p += 3) {
+            int32_t four;
+            std::memcpy(&four, p, 4);
+            const __m128i pixel = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(four));
+            sum = _mm_add_epi32(sum, _mm_mullo_epi32(pixel, _mm_set1_epi32(run[k])));
+        }
+        alignas(16) uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sum);
+        if (reachesEnd && k < end) {
+            const uint32_t weight = uint32_t(run[k]);
+            for (int c = 0; c < 3; ++c) lanes[c] += weight * p[c];
+        }
+        for (int c = 0; c < 3; ++c) out[int64_t(j) * 3 + c] = uint8_t(divide(lanes[c]));
+    }
 }
 
 template <int Channels>
@@ -93,7 +127,9 @@ bool ZIsm::ResampleRow(int n, int row, uint8_t* out, const ZWeights* weights, in
         source = converted.Data;
     }
     if (N > n) {
-        if (rgb) ShrinkRow<3>(source, out, N, n, *weights);
+        static const bool sse41 = __builtin_cpu_supports("sse4.1");
+        if (rgb && sse41) ShrinkRowTriples(source, out, N, n, *weights);
+        else if (rgb) ShrinkRow<3>(source, out, N, n, *weights);
         else ShrinkRow<1>(source, out, N, n, *weights);
     } else {
         if (rgb) GrowRow<3>(source, out, N, n, *weights);

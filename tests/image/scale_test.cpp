@@ -170,6 +170,28 @@ TEST(ScaleTest, ShrinkAndGrowAgreeWithASimpleModel) {
     }
 }
 
+TEST(ScaleTest, TrueColourShrinkAgreesWithTheModelPerChannel) {
+    std::mt19937 random(8);
+    for (int trial = 0; trial < 20; ++trial) {
+        const int N = 2 + int(random() % 60), n = 1 + int(random() % (N - 1));
+        ZIsm from, to;
+        ASSERT_TRUE(from.Create(1, N, 1, 0, nullptr, 0, 0, kStoreAny));  // one row: the last in memory
+        FillRandom(from, random());
+        ASSERT_TRUE(to.Create(1, n, 1, 0, nullptr, 0, 0, kStoreAny));
+        ASSERT_TRUE(to.Scale(&from));
+        for (int j = 0; j < n; ++j)
+            for (int c = 0; c < 3; ++c) {
+                int64_t sum = 0;
+                for (int i = 0; i < N; ++i) {
+                    const int64_t overlap = std::max<int64_t>(0, std::min<int64_t>((i + 1) * n, (j + 1) * N) -
+                                                                      std::max<int64_t>(i * n, j * N));
+                    sum += overlap * int64_t((ModelGet(from, i, 0) >> (8 * c)) & 0xFF);
+                }
+                ASSERT_EQ(int64_t((ModelGet(to, j, 0) >> (8 * c)) & 0xFF), (sum + N / 2) / N) << N << "->" << n;
+            }
+    }
+}
+
 TEST(ScaleTest, TrueColourShrinkOfAPhotoSizedPicture) {
     ZIsm from;
     ASSERT_TRUE(from.Create(1, 601, 401, 0, nullptr, 0, 0, kStoreAny));
