@@ -1,0 +1,157 @@
+// The show's logic without a window: the three-phase playback machine (advance, leave
+// effect, enter effect) with its timer and the input taken between effect steps, the
+// show's pictures and layout, the paint plan, the captions and when sound plays.
+//
+// Input handlers run nested inside effect loops (PumpInput); the flags Interrupted,
+// Paused and ManualStep, and the effect settings compared after each pump, decide
+// whether an outer loop goes on.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "picture_files.h"
+#include "picture_prep.h"
+#include "show_platform.h"
+#include "show_settings.h"
+#include "slide_list.h"
+#include "transition.h"
+
+constexpr int kAdvanceTimer = 101;
+
+struct CaptionLine {
+    bool Shown = false;
+    std::string Text;
+    ZRect Rect;  // the text is centred horizontally in it
+};
+
+struct CaptionLayout {
+    bool Any = false;
+    CaptionLine Title, Memo;
+    uint32_t TextColour = 0xFFFFFF, BackColour = 0;
+};
+
+// What a paint of the window must do, in order.
+struct PaintPlan {
+    struct Fill {
+        ZRect Rect;  // covers the rectangle less its last column and row, as the platform fills
+        uint32_t Colour = 0;
+    };
+    bool DrawClip = false;  // the tiled background picture over ClientRect, before the fills
+    std::vector<Fill> Fills;
+    bool DrawCaptions = false;
+    CaptionLayout Captions;
+    ZRect CompositionAt;  // where the composition goes, one to one, its part (0, 0, width, height)
+};
+
+class ShowCore : public ShowHost {
+public:
+    ShowCore(SlideList& slides, ShowPlatform& platform, std::string settingsPath, std::string programFolder);
+
+    // Part of the slide list's show host.
+    bool LoadNext() override;
+    void MakeVisible() override;
+    void Step(bool preloadNext) override;
+
+    // Playback.
+    void RunOutEffect();
+    void RunInEffect();
+    void PumpInput();
+    void StartTimer();
+    void StopTimer();
+    void OnTimer(int id);
+    bool CanResume() const { return (AutoAdvance && !Paused) || Phase > 1; }
+    void TogglePause(bool rewind);
+    void Previous();
+    void OnCommand(int command);
+    void NextByHand();
+    void PreviousByHand();
+    void AskEnd();
+    void ResumeAfterDialog();
+    void UpdateBar(bool refreshCount, bool refreshPlayButton);
+
+    // Window events.
+    void OnFirstShow(const ZRect& clientRect);
+    void OnKeyDown(int key);
+    void OnLeftButtonDown();
+    void OnRightButtonDown();
+    void OnMouseMove();
+    void OnActivate(bool active);
+    void OnMidiFinished(bool successful);
+
+    // Pictures and layout.
+    void ComputeArea();
+    void ComputePictureRects();
+    bool PreparePicture(ZIsm& picture);
+    bool ScalePicture(ZIsm& picture, ZSize size);
+    void SwapPictures();
+    void LoadClip();
+    void ApplySettings(const ShowSettings& settings, bool applyLayout);
+    void Hide();
+    void Quit();
+    void Repaint(bool full);
+    void ValidateBar();
+    void ClearMargins();
+    PaintPlan Paint(const ZRect& update);
+    CaptionLayout DrawCaptions();
+
+    // Sound.
+    void PlaySoundFile(const std::string& path, bool start, bool repeat);
+    void StopSounds(bool wav, bool midi);
+
+    SlideList& Slides;
+    ShowPlatform& Platform;
+    std::string SettingsPath;
+    ShowSettings Settings;  // RepeatMode lives in Slides
+
+    // Derived from the settings.
+    int32_t Interval = 5000;
+    bool AutoAdvance = true;
+    int32_t InSteps = 30, OutSteps = 30;
+
+    // Playback state.
+    int Phase = 1;
+    int EffectStep = 0;
+    int ChosenEffect = 0;
+    bool TimerOn = false;
+    int TimerId = 0;
+    bool Paused = false;
+    bool Interrupted = false;
+    bool ManualStep = false;
+    bool Started = false;
+    bool DialogOpen = false;
+    bool NextLoaded = false;
+    bool SoundPending = true;
+    bool PrevEnabled = false;
+    bool NextEnabled = true;
+    bool Closed = false;  // Quit ran
+
+    // Pictures.
+    bool UseJpegRoute = false;
+    std::unique_ptr<ZIsm> Composition;
+    std::unique_ptr<ZJpegIsm> CurrentPicture, NextPicture, ClipPicture;
+    SlideItem* CurrentSlide = nullptr;
+    ZSize CurrentSize, NextSize;
+
+    // Layout and painting.
+    ZRect ClientRect, PictureArea, LeftStrip, RightStrip, CentredRect;
+    ZRect PictureRect{0, 0, 10, 10}, PrevPictureRect, BarRect, ShowBarButtonRect, PageEditRect, CountEditRect;
+    ZRect TitleLineRect, MemoLineRect;
+    bool TitleOverflow = false, MemoOverflow = false;
+    bool SuspendPaint = false, FullRepaint = true, AreaDirty = true;
+    bool AppActive = true;
+    int SettingsPage = 0;
+    double PresentedAtMs = -1e18;  // when the last effect step was put on the screen
+    EffectClock RandomClock = SystemEffectClock;  // what random effects are drawn from
+
+private:
+    bool EffectLoop(bool entering);
+    void SetPhase(int phase) {
+        Phase = phase;
+        ++PhaseChanges;
+    }
+    // Counts phase changes, so that a Step can tell that a Step run from inside its input
+    // pump has already moved the show on.
+    int PhaseChanges = 0;
+};

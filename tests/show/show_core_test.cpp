@@ -1,0 +1,421 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../image/pixel_model.h"
+#include "bmp.h"
+#include "show_core.h"
+
+namespace {
+
+// A platform whose clock, timer, input and message boxes the test drives.
+class FakePlatform : public ShowPlatform, public MessageBoxHost, public SoundPlayer {
+public:
+    // Timer.
+    bool StartTimer(int id, int intervalMs) override {
+        TimerStarts.push_back(intervalMs);
+        TimerRunning = true;
+        (void)id;
+        return TimerWorks;
+    }
+    void StopTimer(int) override { TimerRunning = false; }
+    // Clock and input: input scheduled for the n-th pump.
+    double NowMs() override { return Now; }
+    void WaitUntil(double ms) override { Now = std::max(Now, ms); }
+    std::vector<PendingInput> TakePendingInput() override {
+        ++Pumps;
+        std::vector<PendingInput> out;
+        auto it = Script.find(Pumps);
+        if (it != Script.end()) out = it->second;
+        if (Hook.count(Pumps)) Hook[Pumps]();
+        return out;
+    }
+    void Invalidate(const ZRect&) override {}
+    void Validate(const ZRect&) override {}
+    void UpdateWindow() override {
+        if (!Core) return;
+        const PaintPlan plan = Core->Paint(Core->ClientRect);
+        Frame f{Core->Phase, Core->EffectStep, Core->Slides.CurrentIndex, 0, plan.DrawCaptions ? plan.Captions.Title.Text : ""};
+        if (Core->Composition && Core->Composition->HasPicture()) f.Centre = ModelGet(*Core->Composition, Core->Composition->Width() / 2, Core->Composition->Height / 2);
+        Frames.push_back(f);
+    }
+    void ShowWindow() override {
+        Visible = true;
+        if (Core) Core->OnFirstShow({0, 0, 321, 241});
+    }
+    void SetFocus() override {}
+    void Minimise() override { Minimised = true; }
+    void Close() override { ClosedWindow = true; }
+    int ScreenHeight() override { return 240; }
+    MessageBoxHost& Messages() override { return *this; }
+    SoundPlayer& Sound() override { return *this; }
+    int TextWidth(const std::string& text) override { return int(text.size()) * 10; }
+    int LineHeight() override { return 24; }
+    void ShowBar(const BarState& state) override { Bar = state; }
+    int BarHeight() override { return 30; }
+    // Messages.
+    MessageAnswer ShowMessage(const std::string& text, const std::string&, MessageButtons, MessageIcon) override {
+        Asked.push_back(text);
+        return Answer;
+    }
+    // Sound.
+    void PlayWav(const std::string& path, bool loop) override { SoundLog.push_back("wav " + path + (loop ? " loop" : "")); }
+    void StopWav() override { SoundLog.push_back("stop wav"); }
+    void PlayMidi(const std::string& path) override { SoundLog.push_back("midi " + path); }
+    void StopMidi() override { SoundLog.push_back("stop midi"); }
+
+    struct Frame {
+        int Phase, EffectStep, Index;
+        uint64_t Centre;
+        std::string Title;
+    };
+    ShowCore* Core = nullptr;
+    double Now = 0;
+    int Pumps = 0;
+    std::map<int, std::vector<PendingInput>> Script;
+    std::map<int, std::function<void()>> Hook;
+    std::vector<Frame> Frames;
+    std::vector<int> TimerStarts;
+    bool TimerRunning = false, TimerWorks = true, Visible = false, Minimised = false, ClosedWindow = false;
+    std::vector<std::string> Asked, SoundLog;
+    MessageAnswer Answer = MessageAnswer::No;
+    BarState Bar;
+};
+
+// Slides of flat colours: slide i has the colour reference kColours[i].
+constexpr uint32_t kColours[] = {0x000000C0, 0x0000C000, 0x00C00000, 0x00C0C000, 0x00C000C0};
+uint64_t Stored(uint32_t colourRef) {
+    return uint64_t((colourRef >> 16) & 0xFF) | uint64_t((colourRef >> 8) & 0xFF) << 8 | uint64_t(colourRef & 0xFF) << 16;
+}
+
+class ShowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/showtestXXXXXX";
+        dir = mkdtemp(pattern);
+        dir += "/";
+    }
+    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+
+    // An album of `count` pictures (a path containing "bad" is unreadable), and settings.
+    void Make(int count, const std::string& ini, const std::vector<std::string>& extra = {}) {
+        std::ofstream list(dir + "album.lst");
+        for (int i = 0; i < count; ++i) {
+            ZIsm picture;
+            picture.Create(1, 200 + 20 * i, 150, 0, nullptr, 0, 0, kStoreAny);
+            picture.Fill(kColours[i], 0);
+            const std::string path = dir + "p" + std::to_string(i) + ".bmp";
+            SaveBmp(picture, path);
+            list << "!" << path << "\n@Slide " << i << "\n";
+        }
+        for (const auto& line : extra) list << line << "\n";
+        list.close();
+        std::ofstream(dir + "Brisu.ini") << ini;
+        slides = std::make_unique<SlideList>(dir, "Brisu", platform);
+        ASSERT_TRUE(slides->LoadList(dir + "album.lst"));
+        core = std::make_unique<ShowCore>(*slides, platform, dir + "Brisu.ini", ExecutableFolder());
+        platform.Core = core.get();
+        ASSERT_TRUE(slides->CreateShowWindow([&](SlideList&, const std::string&, const std::string&) { return core.get(); }));
+    }
+    void Start() { ASSERT_TRUE(slides->StartShow()); }
+    // The timer runs out.
+    void Tick() { core->OnTimer(kAdvanceTimer); }
+    uint64_t Centre() const { return ModelGet(*core->Composition, core->Composition->Width() / 2, core->Composition->Height / 2); }
+
+    std::string dir;
+    FakePlatform platform;
+    std::unique_ptr<SlideList> slides;
+    std::unique_ptr<ShowCore> core;
+};
+
+const std::string kWipes = "[Effect]\nEffectSpeed=2\nInEffect=3\nInDirection=8\nOutEffect=4\nOutDirection=2\n";
+
+TEST_F(ShowTest, ClientRectAndTheFirstPicture) {
+    Make(3, kWipes);
+    Start();
+    EXPECT_TRUE(platform.Visible);
+    EXPECT_EQ(core->ClientRect, (ZRect{0, 0, 322, 242}));
+    EXPECT_EQ(core->Phase, 1);
+    EXPECT_TRUE(core->Started);
+    EXPECT_EQ(slides->CurrentIndex, 0);
+    EXPECT_EQ(Centre(), Stored(kColours[0]));
+    EXPECT_TRUE(core->NextLoaded);  // slide 2 preloaded
+    EXPECT_EQ(platform.TimerStarts, std::vector<int>{5000});
+    // The first picture has no leave effect; the enter effect drew 10 steps.
+    EXPECT_EQ(platform.Pumps, 10);
+}
+
+TEST_F(ShowTest, WholeShowThroughTheEndOfTheList) {
+    Make(3, kWipes + "[Repeat]\nRepeatMode=0\n");
+    Start();
+    for (int slide = 1; slide < 3; ++slide) {
+        const size_t before = platform.Frames.size();
+        Tick();
+        // Leave: the scroll moves the old picture out; enter: the centre wipe grows the new one.
+        bool sawOldLeaving = false, sawNewWhole = false;
+        for (size_t i = before; i < platform.Frames.size(); ++i) {
+            const auto& f = platform.Frames[i];
+            if (f.Phase == 2 && f.EffectStep == 1) sawOldLeaving = f.Centre == Stored(kColours[slide - 1]);
+            if (f.Phase == 3 && f.EffectStep == 10) sawNewWhole = f.Centre == Stored(kColours[slide]);
+        }
+        EXPECT_TRUE(sawOldLeaving) << slide;
+        EXPECT_TRUE(sawNewWhole) << slide;
+        EXPECT_EQ(slides->CurrentIndex, slide);
+        EXPECT_EQ(core->CurrentSlide->Title, "Slide " + std::to_string(slide));
+    }
+    // Past the end with repeat 0: paused on the last picture, the first one preloaded.
+    Tick();
+    EXPECT_TRUE(core->Paused);
+    EXPECT_EQ(core->Phase, 1);
+    EXPECT_EQ(Centre(), Stored(kColours[2]));
+    EXPECT_EQ(slides->CurrentIndex, -1);  // rewound
+    EXPECT_EQ(ModelGet(*core->NextPicture, 10, 10), Stored(kColours[0]));
+    // Play starts again with slide 1 and its transition.
+    core->OnCommand(CommandPlayPause);
+    EXPECT_FALSE(core->Paused);
+    EXPECT_EQ(slides->CurrentIndex, 0);
+    EXPECT_EQ(Centre(), Stored(kColours[0]));
+}
+
+TEST_F(ShowTest, RepeatAllWrapsWithTheNormalTransition) {
+    Make(2, kWipes);
+    Start();
+    Tick();
+    const int pumps = platform.Pumps;
+    Tick();  // past the last slide: the first comes back
+    EXPECT_EQ(slides->CurrentIndex, 0);
+    EXPECT_EQ(Centre(), Stored(kColours[0]));
+    EXPECT_EQ(platform.Pumps - pumps, 20);  // a leave and an enter effect of 10 steps
+}
+
+TEST_F(ShowTest, EscapeDuringALeaveEffectEndsTheShow) {
+    Make(3, kWipes);
+    Start();
+    platform.Script[13] = {PendingInput{PendingInput::KeyDown, KeyEscape}};
+    Tick();
+    EXPECT_TRUE(platform.ClosedWindow);
+    EXPECT_EQ(core->Phase, 2);
+    EXPECT_EQ(core->EffectStep, 3);
+    EXPECT_EQ(platform.Pumps, 13);  // nothing drawn after it
+    std::ifstream ini(dir + "Brisu.ini");
+    std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("ShowControlBar=0"), std::string::npos);
+}
+
+TEST_F(ShowTest, OtherKeysDoNotStopAnEffect) {
+    Make(3, kWipes);
+    Start();
+    platform.Script[12] = {PendingInput{PendingInput::KeyDown, 'A'}, PendingInput{PendingInput::KeyDown, KeySpace}};
+    Tick();
+    EXPECT_EQ(core->Phase, 1);
+    EXPECT_EQ(slides->CurrentIndex, 1);
+    EXPECT_EQ(platform.Pumps, 30);
+}
+
+TEST_F(ShowTest, PauseDuringALeaveEffectAndPlayFromThatStep) {
+    Make(3, kWipes + "[Mode]\nShowControlBar=1\n");
+    Start();
+    PendingInput pause{PendingInput::LeftButtonUp, 0, true, CommandPlayPause};
+    platform.Script[14] = {PendingInput{PendingInput::LeftButtonDown, 0, true, CommandPlayPause}, pause};
+    Tick();
+    EXPECT_TRUE(core->Paused);
+    EXPECT_EQ(core->Phase, 2);
+    EXPECT_EQ(core->EffectStep, 4);
+    EXPECT_FALSE(platform.TimerRunning);
+    EXPECT_FALSE(platform.Bar.Playing);
+    core->OnCommand(CommandPlayPause);
+    EXPECT_EQ(core->Phase, 1);
+    EXPECT_EQ(slides->CurrentIndex, 1);
+    // The leave effect went on from step 4, drawn again: 7 more leave steps, 10 enter steps.
+    EXPECT_EQ(platform.Pumps, 14 + 7 + 10);
+}
+
+TEST_F(ShowTest, NextWhilePausedMovesOnWithoutEffectsOrTimer) {
+    Make(3, kWipes + "[Mode]\nShowControlBar=1\n");
+    Start();
+    core->OnCommand(CommandPlayPause);  // pause
+    platform.TimerStarts.clear();
+    const int pumps = platform.Pumps;
+    core->OnCommand(CommandNext);
+    EXPECT_EQ(slides->CurrentIndex, 1);
+    EXPECT_EQ(Centre(), Stored(kColours[1]));
+    EXPECT_EQ(platform.Pumps - pumps, 1);  // one plain repaint for the enter phase
+    EXPECT_TRUE(platform.TimerStarts.empty());
+    EXPECT_EQ(core->Settings.InEffect, 3);  // restored
+    EXPECT_EQ(core->Settings.OutEffect, 4);
+}
+
+TEST_F(ShowTest, PreviousShowsTheSlideBeforeWithoutReadingAgain) {
+    Make(3, "[Mode]\nPlaySpeed=3\n" + kWipes);
+    Start();
+    core->OnLeftButtonDown();  // by hand to slide 2
+    ASSERT_EQ(slides->CurrentIndex, 1);
+    core->OnRightButtonDown();
+    EXPECT_EQ(slides->CurrentIndex, 0);
+    EXPECT_EQ(Centre(), Stored(kColours[0]));
+    // The next picture is slide 2 again; remove its file: it is not read again.
+    std::remove((dir + "p1.bmp").c_str());
+    core->OnLeftButtonDown();
+    EXPECT_EQ(slides->CurrentIndex, 1);
+    EXPECT_EQ(Centre(), Stored(kColours[1]));
+    EXPECT_EQ(slides->LastIndex, 2);
+}
+
+TEST_F(ShowTest, UnreadablePicturesAreDroppedAndTheCountShrinks) {
+    Make(2, kWipes + "[Mode]\nShowControlBar=1\n", {"!" + std::string("/nonexistent/bad.jpg"), "!"});
+    // Order: p0, p1, bad, empty; move the bad ones to the middle.
+    std::swap(slides->Items[1], slides->Items[2]);
+    Start();
+    EXPECT_EQ(slides->LastIndex, 2);  // the bad slide after p0 was dropped at preload
+    EXPECT_EQ(platform.Bar.PageCount, 3);
+    Tick();
+    EXPECT_EQ(Centre(), Stored(kColours[1]));
+}
+
+TEST_F(ShowTest, SettingsChangedDuringAnEffectRestartIt) {
+    Make(3, kWipes);
+    Start();
+    // The settings sheet opens from the bar in the middle of the leave effect: the click
+    // interrupts, the sheet's OK applies a new leave effect, and the show resumes.
+    int restartedAt = -1;
+    platform.Hook[15] = [&] {
+        core->Interrupted = true;
+        ShowSettings changed = core->Settings;
+        changed.OutEffect = 2;
+        core->ApplySettings(changed, true);
+        EXPECT_EQ(core->EffectStep, 1);  // starts over
+        EXPECT_EQ(Centre(), Stored(kColours[0]));
+        restartedAt = platform.Pumps;
+        core->ResumeAfterDialog();
+    };
+    Tick();
+    EXPECT_EQ(restartedAt, 15);
+    EXPECT_EQ(core->Phase, 1);
+    EXPECT_EQ(slides->CurrentIndex, 1);
+    EXPECT_EQ(Centre(), Stored(kColours[1]));
+    EXPECT_EQ(platform.Pumps, 15 + 10 + 10);  // the new leave effect whole, then the enter effect
+    EXPECT_EQ(core->CurrentSlide->Title, "Slide 1");  // swapped once
+}
+
+TEST_F(ShowTest, DeactivationDuringATransitionAndBack) {
+    Make(3, kWipes);
+    Start();
+    platform.Hook[12] = [&] { core->OnActivate(false); };
+    Tick();
+    EXPECT_TRUE(platform.Minimised);
+    EXPECT_EQ(core->Phase, 2);
+    EXPECT_EQ(core->EffectStep, 2);
+    EXPECT_TRUE(core->Interrupted);
+    core->OnActivate(true);
+    EXPECT_EQ(core->Phase, 1);
+    EXPECT_EQ(slides->CurrentIndex, 1);
+    EXPECT_EQ(platform.Pumps, 12 + 9 + 10);  // the leave effect goes on from step 2
+}
+
+TEST_F(ShowTest, RandomEffectsStoreTheirDirections) {
+    Make(3, "[Effect]\nEffectSpeed=2\nInEffect=11\nOutEffect=11\n");
+    core->RandomClock = [] { return int64_t(1000000025 + 16); };  // r = 16: wipe, direction 8
+    Start();
+    EXPECT_EQ(core->Settings.InDirection, 8);
+    EXPECT_EQ(core->Settings.InEffect, 11);
+    core->RandomClock = [] { return int64_t(1000000025 + 20); };  // r = 20: scroll, direction 4
+    Tick();
+    EXPECT_EQ(core->Settings.OutDirection, 4);
+    ShowSettings stored = core->Settings;
+    core->ApplySettings(stored, true);
+    EXPECT_EQ(ReadSettings(dir + "Brisu.ini").OutDirection, 4);
+}
+
+TEST_F(ShowTest, StepsArePacedOneDisplayFrameApart) {
+    Make(2, kWipes);
+    Start();
+    EXPECT_NEAR(platform.Now, 10 * 1000.0 / 60.0, 1e-6);  // ten enter steps, one frame each
+}
+
+TEST_F(ShowTest, ManualModeAsksToEndAtTheLastSlide) {
+    Make(2, "[Mode]\nPlaySpeed=3\nShowControlBar=1\n[Repeat]\nRepeatMode=0\n" + kWipes);
+    Start();
+    EXPECT_FALSE(core->AutoAdvance);
+    EXPECT_TRUE(platform.TimerStarts.empty());
+    core->OnLeftButtonDown();
+    ASSERT_EQ(slides->CurrentIndex, 1);
+    EXPECT_FALSE(core->NextEnabled);
+    platform.Answer = MessageAnswer::No;
+    core->OnLeftButtonDown();
+    EXPECT_EQ(platform.Asked, std::vector<std::string>{"Terminare?"});
+    EXPECT_FALSE(platform.ClosedWindow);
+    EXPECT_EQ(slides->CurrentIndex, 1);
+    platform.Answer = MessageAnswer::Yes;
+    core->OnKeyDown(KeyEnter);
+    EXPECT_TRUE(platform.ClosedWindow);
+}
+
+TEST_F(ShowTest, SoundStartsAndStopsAtItsMoments) {
+    Make(3, kWipes + "[Background]\nSoundPath=/music/a.MID\nWannaRepeatSound=1\n");
+    Start();
+    EXPECT_EQ(platform.SoundLog, (std::vector<std::string>{"stop wav", "stop midi", "midi /music/a.MID"}));
+    Tick();
+    EXPECT_EQ(platform.SoundLog.size(), 3u);  // playing on
+    core->OnMidiFinished(true);
+    Tick();  // starts again at the next advance
+    EXPECT_EQ(platform.SoundLog.back(), "midi /music/a.MID");
+    platform.SoundLog.clear();
+    core->Hide();
+    EXPECT_EQ(platform.SoundLog, (std::vector<std::string>{"stop wav", "stop midi"}));
+    EXPECT_TRUE(core->SoundPending);
+    platform.SoundLog.clear();
+    core->PlaySoundFile("/x/loop.wav", true, true);
+    core->PlaySoundFile("/x/song.midi", true, false);  // four letters: no known kind
+    EXPECT_EQ(platform.SoundLog, std::vector<std::string>{"wav /x/loop.wav loop"});
+}
+
+TEST_F(ShowTest, CaptionsAndThePaintPlan) {
+    Make(2, kWipes, {"$1997", "#" + std::string(40, 'm')});
+    Start();
+    CaptionLayout c = core->DrawCaptions();
+    ASSERT_TRUE(c.Any);
+    EXPECT_EQ(c.Title.Text, "Slide 0");
+    const int W = core->ClientRect.Width();
+    EXPECT_EQ(c.Title.Rect, (ZRect{(W - 70) / 2, core->PictureArea.top, (W - 70) / 2 + 70, core->PictureArea.top + 24}));
+    EXPECT_FALSE(c.Memo.Shown);
+    core->CurrentSlide = slides->Items[1].get();
+    c = core->DrawCaptions();
+    EXPECT_EQ(c.Title.Text, "Slide 1  -  1997");
+    ASSERT_TRUE(c.Memo.Shown);
+    // 400 pixels are wider than the 322-pixel screen: the line spans the whole width.
+    EXPECT_EQ(c.Memo.Rect, (ZRect{0, core->PictureArea.bottom - 25, W, core->PictureArea.bottom - 1}));
+    EXPECT_TRUE(core->MemoOverflow);  // 400 pixels are wider than the picture area
+    core->Settings.WannaShowTitle = 0;
+    EXPECT_EQ(core->DrawCaptions().Title.Text, "1997");
+
+    core->FullRepaint = true;
+    const PaintPlan plan = core->Paint(core->ClientRect);
+    ASSERT_GE(plan.Fills.size(), 2u);
+    EXPECT_EQ(plan.Fills[0].Rect, core->ClientRect);
+    EXPECT_EQ(plan.Fills[1].Rect, core->PictureArea);
+    EXPECT_EQ(plan.CompositionAt, core->PictureRect);
+    EXPECT_FALSE(core->FullRepaint);
+}
+
+TEST_F(ShowTest, LayoutOfAreaAndPicture) {
+    Make(1, kWipes + "[Mode]\nViewSize=1\n");
+    Start();
+    const ZRect c = core->ClientRect;  // 322 x 242
+    EXPECT_EQ(core->PictureArea, (ZRect{40, 24, 282, 218}));  // dx = 322 / 8, dy = 242 / 10
+    EXPECT_EQ(core->LeftStrip, (ZRect{0, 24, 40, 218}));
+    EXPECT_EQ(core->RightStrip, (ZRect{281, 24, 322, 218}));
+    // View size 1 on a 240-row screen: the longer side 160, 200 x 150 -> 160 x 120.
+    EXPECT_EQ(core->Composition->Width(), 160);
+    EXPECT_EQ(core->Composition->Height, 120);
+    EXPECT_EQ(core->PictureRect, CentreRect(160, 120, c));
+}
+
+}  // namespace
