@@ -46,6 +46,10 @@ public:
         Frame f{Core->Phase, Core->EffectStep, Core->Slides.CurrentIndex, 0, plan.DrawCaptions ? plan.Captions.Title.Text : ""};
         if (Core->Composition && Core->Composition->HasPicture()) f.Centre = ModelGet(*Core->Composition, Core->Composition->Width() / 2, Core->Composition->Height / 2);
         Frames.push_back(f);
+        if (f.Phase == KeepPhase && f.EffectStep == KeepStep && f.Index == KeepIndex && Core->Composition) {
+            const ZIsm& c = *Core->Composition;
+            Kept.assign(c.DataBlock->Data + c.BitsOffset, c.DataBlock->Data + c.BitsOffset + int64_t(c.Height) * c.RowBytes);
+        }
     }
     void ShowWindow() override {
         Visible = true;
@@ -71,6 +75,10 @@ public:
     void StopWav() override { SoundLog.push_back("stop wav"); }
     void PlayMidi(const std::string& path) override { SoundLog.push_back("midi " + path); }
     void StopMidi() override { SoundLog.push_back("stop midi"); }
+
+    // A copy of the composition at one chosen (phase, step, slide).
+    int KeepPhase = -1, KeepStep = -1, KeepIndex = -1;
+    std::vector<uint8_t> Kept;
 
     struct Frame {
         int Phase, EffectStep, Index;
@@ -183,6 +191,26 @@ TEST_F(ShowTest, WholeShowThroughTheEndOfTheList) {
     EXPECT_FALSE(core->Paused);
     EXPECT_EQ(slides->CurrentIndex, 0);
     EXPECT_EQ(Centre(), Stored(kColours[0]));
+}
+
+TEST_F(ShowTest, FramesOfTheShowAreTheEffectsOwn) {
+    Make(3, kWipes);
+    platform.KeepPhase = 3, platform.KeepStep = 6, platform.KeepIndex = 1;
+    Start();
+    Tick();
+    ASSERT_FALSE(platform.Kept.empty());
+    // The same step drawn directly: slide 2's prepared picture entering with the centre wipe.
+    ZIsm picture;
+    ASSERT_TRUE(LoadWithCommonDecoder(picture, dir + "p1.bmp"));
+    ASSERT_TRUE(core->PreparePicture(picture));
+    auto composition = std::make_unique<ZIsm>();
+    ASSERT_TRUE(composition->CopyImage(picture, kStoreAny));
+    const ZRect rect = CentreRect(picture.Width(), picture.Height, core->ClientRect);
+    RunTransitionStep(composition, &picture, nullptr, 10, 6, 3, 8, rect, core->ClientRect, 0, true);
+    const std::vector<uint8_t> expected(composition->DataBlock->Data + composition->BitsOffset,
+                                        composition->DataBlock->Data + composition->BitsOffset +
+                                            int64_t(composition->Height) * composition->RowBytes);
+    EXPECT_EQ(platform.Kept, expected);
 }
 
 TEST_F(ShowTest, RepeatAllWrapsWithTheNormalTransition) {
@@ -403,6 +431,26 @@ TEST_F(ShowTest, CaptionsAndThePaintPlan) {
     EXPECT_EQ(plan.Fills[1].Rect, core->PictureArea);
     EXPECT_EQ(plan.CompositionAt, core->PictureRect);
     EXPECT_FALSE(core->FullRepaint);
+
+    // Only the area: with the old picture inside the new one, four bands around it.
+    core->AreaDirty = true;
+    core->PrevPictureRect = core->PictureRect;
+    const ZRect part{0, 0, 10, 10};
+    const PaintPlan bands = core->Paint(part);
+    ASSERT_EQ(bands.Fills.size(), 4u);
+    const ZRect& a = core->PictureArea;
+    const ZRect& m = core->CentredRect;
+    EXPECT_EQ(bands.Fills[0].Rect, (ZRect{a.left, a.top, a.right, m.top + 1}));
+    EXPECT_EQ(bands.Fills[3].Rect, (ZRect{m.right, a.top, a.right, a.bottom}));
+    // Nothing dirty: only the composition is put on the screen.
+    EXPECT_TRUE(core->Paint(part).Fills.empty());
+    // A tiled background picture is drawn on full repaints, unless pictures keep their size.
+    core->Settings.ClipPath = "/clip.bmp";
+    core->FullRepaint = true;
+    EXPECT_TRUE(core->Paint(part).DrawClip);
+    core->Settings.ViewSize = 3;
+    core->FullRepaint = true;
+    EXPECT_FALSE(core->Paint(part).DrawClip);
 }
 
 TEST_F(ShowTest, LayoutOfAreaAndPicture) {
