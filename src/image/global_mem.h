@@ -29,6 +29,7 @@ typedef struct ZGlobalBlock {
     uint32_t Flags; /* the flags it was allocated with */
     int32_t Locks;  /* how many locks are held */
     uint32_t Magic; /* identifies a live record */
+    uint64_t MappedBytes; /* the program's own bookkeeping */
 } ZGlobalBlock;
 
 typedef ZGlobalBlock* ZHGLOBAL;

@@ -20,10 +20,19 @@ int Nearest(int i, int N, int n) {
     return int(((int64_t(n) - 1) / 2 + int64_t(i) * (N - 1)) / (n - 1));
 }
 
-// Three channels at once in the lanes of one SSE4.1 register: each source pixel is
-// widened to 32-bit lanes (blue, green, red and one byte past it, whose lane is unused)
-// and added in with its weight. The last source pixel of a row is added on its own, so
-// nothing past the row is read.
+// Three channels at once in SSE4.1 registers. A destination pixel's run is a partial
+// first source pixel, whole pixels of weight n in between, and a partial last one: the
+// whole ones are summed two at a time in 16-bit lanes (at most 255 x the run, well below
+// 65536) and weighed once, the two ends in 32-bit lanes. Runs near the end of the row,
+// where a wide load would read past it, go pixel by pixel. Every sum is the same integer
+// as the plain weighted sum.
+// Blue, green, red of one pixel (and the byte after it) as 32-bit lanes.
+__attribute__((target("sse4.1"))) inline __m128i Widen(const uint8_t* p) {
+    int32_t four;
+    std::memcpy(&four, p, 4);
+    return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(four));
+}
+
 __attribute__((target("sse4.1"))) void ShrinkRowTriples(const uint8_t* source, uint8_t* out, int N, int n,
                                                       const ZWeights& w) {
     const Divider divide{uint32_t(N)};
@@ -32,21 +41,31 @@ __attribute__((target("sse4.1"))) void ShrinkRowTriples(const uint8_t* source, u
     for (int j = 0; j < n; ++j) {
         const int32_t first = w.First[size_t(j)];
         const uint8_t* p = source + int64_t(first) * 3;
-        int32_t k = w.Offset[size_t(j)];
-        const int32_t end = w.Offset[size_t(j) + 1];
-        const bool reachesEnd = first + (end - k) >= N;
-        __m128i sum = _mm_set1_epi32(int(half));
-        for (const int32_t stop = reachesEnd ? end - 1 : end; k < stop; ++k, p += 3) {
-            int32_t four;
-            std::memcpy(&four, p, 4);
-            const __m128i pixel = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(four));
-            sum = _mm_add_epi32(sum, _mm_mullo_epi32(pixel, _mm_set1_epi32(run[k])));
-        }
+        const int32_t k0 = w.Offset[size_t(j)], k1 = w.Offset[size_t(j) + 1];
+        const int32_t count = k1 - k0;
         alignas(16) uint32_t lanes[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sum);
-        if (reachesEnd && k < end) {
-            const uint32_t weight = uint32_t(run[k]);
-            for (int c = 0; c < 3; ++c) lanes[c] += weight * p[c];
+        if (count >= 4 && first + count + 3 <= N && (32 * 255 * int64_t(count)) < 65536 * 32) {
+            __m128i sum = _mm_set1_epi32(int(half));
+            sum = _mm_add_epi32(sum, _mm_mullo_epi32(Widen(p), _mm_set1_epi32(run[k0])));
+            sum = _mm_add_epi32(sum, _mm_mullo_epi32(Widen(p + int64_t(count - 1) * 3), _mm_set1_epi32(run[k1 - 1])));
+            __m128i inner = _mm_setzero_si128();  // 16-bit lanes: pixel a in 0-2, pixel a + 1 in 3-5
+            const uint8_t* q = p + 3;
+            int32_t m = count - 2;
+            for (; m >= 2; m -= 2, q += 6) {
+                int64_t eight;
+                std::memcpy(&eight, q, 8);
+                inner = _mm_add_epi16(inner, _mm_cvtepu8_epi16(_mm_cvtsi64_si128(eight)));
+            }
+            // Lanes 0-2 and 3-5 added, widened to 32 bits.
+            __m128i pairs = _mm_add_epi16(inner, _mm_srli_si128(inner, 6));
+            __m128i whole = _mm_cvtepu16_epi32(pairs);
+            if (m == 1) whole = _mm_add_epi32(whole, Widen(q));
+            sum = _mm_add_epi32(sum, _mm_mullo_epi32(whole, _mm_set1_epi32(run[k0 + 1])));
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sum);
+        } else {
+            for (int c = 0; c < 3; ++c) lanes[c] = half;
+            for (int32_t k = k0; k < k1; ++k, p += 3)
+                for (int c = 0; c < 3; ++c) lanes[c] += uint32_t(run[k]) * p[c];
         }
         for (int c = 0; c < 3; ++c) out[int64_t(j) * 3 + c] = uint8_t(divide(lanes[c]));
     }
@@ -119,7 +138,13 @@ bool ZIsm::ResampleRow(int n, int row, uint8_t* out, const ZWeights* weights, in
     // A 24-bit row is read where it lies; anything else is converted into a buffer first.
     const uint8_t* source = nullptr;
     SpanBuffer converted(ImageType == ZISM_24BIT && !WrapOn ? 0 : int64_t(N) * channels);
-    if (ImageType == ZISM_24BIT && !WrapOn) source = DataBlock->GetPointer(PixelOffset(0, row), int64_t(N) * 3);
+    if (ImageType == ZISM_24BIT && !WrapOn) {
+        source = DataBlock->GetPointer(PixelOffset(0, row), int64_t(N) * 3);
+        // Rows are walked top to bottom, which is backwards through bottom-up storage:
+        // ask for the next row while this one is worked on.
+        if (const uint8_t* following = row + 1 < Height ? DataBlock->GetPointer(PixelOffset(0, row + 1), int64_t(N) * 3) : nullptr)
+            for (int64_t at = 0; at < int64_t(N) * 3; at += 64) __builtin_prefetch(following + at);
+    }
     if (!source) {
         if (!converted.Data) return false;
         const bool read = rgb ? ReadSpanRGB(0, N - 1, row, converted.Data) : ReadSpanGrey(0, N - 1, row, converted.Data);
