@@ -8,10 +8,41 @@
 
 namespace decoders {
 
-std::vector<uint8_t> Source::ReadAll() const {
-    if (Fd < 0 || Size <= 0 || Size > (int64_t(1) << 31)) return {};
-    std::vector<uint8_t> bytes(static_cast<size_t>(Size), 0);
-    if (!ReadAt(0, bytes.data(), bytes.size())) return {};
+namespace {
+// Buffers given back by finished reads, kept for the next ones.
+thread_local std::vector<std::vector<uint8_t>> spare;
+}  // namespace
+
+Bytes& Bytes::operator=(Bytes&& other) noexcept {
+    if (this != &other) {
+        this->~Bytes();
+        Copy = std::move(other.Copy);
+        Data = Copy.empty() ? nullptr : Copy.data();
+        Length = other.Length;
+        other.Data = nullptr, other.Length = 0;
+    }
+    return *this;
+}
+
+Bytes::~Bytes() {
+    if (Copy.capacity() > 0 && spare.size() < 2) spare.push_back(std::move(Copy));
+    Copy = {};
+    Data = nullptr, Length = 0;
+}
+
+Bytes Source::ReadAll() const {
+    Bytes bytes;
+    if (Fd < 0 || Size <= 0 || Size > (int64_t(1) << 31)) return bytes;
+    if (!spare.empty()) {
+        bytes.Copy = std::move(spare.back());
+        spare.pop_back();
+    }
+    bytes.Copy.resize(static_cast<size_t>(Size));
+    if (!ReadAt(0, bytes.Copy.data(), bytes.Copy.size())) {
+        bytes.Copy.clear();
+        return bytes;
+    }
+    bytes.Data = bytes.Copy.data(), bytes.Length = bytes.Copy.size();
     return bytes;
 }
 

@@ -10,13 +10,36 @@
 
 namespace decoders {
 
+// A whole file's bytes, read into a buffer that is used again by the next file of this
+// thread, so that reading a photo does not take fresh pages each time. (The file is not
+// mapped: a file cut short while it is read would then fault.)
+class Bytes {
+public:
+    Bytes() = default;
+    Bytes(const Bytes&) = delete;
+    Bytes& operator=(const Bytes&) = delete;
+    Bytes(Bytes&& other) noexcept { *this = std::move(other); }
+    Bytes& operator=(Bytes&& other) noexcept;
+    ~Bytes();
+    const uint8_t* data() const { return Data; }
+    size_t size() const { return Length; }
+    bool empty() const { return Length == 0; }
+    uint8_t operator[](size_t i) const { return Data[i]; }
+
+private:
+    friend struct Source;
+    const uint8_t* Data = nullptr;
+    size_t Length = 0;
+    std::vector<uint8_t> Copy;
+};
+
 // A picture file: its descriptor and size. Decoders that need the whole compressed
-// stream read it into memory; the BMP decoder reads rows where they lie.
+// stream take all of it; the BMP decoder reads rows where they lie.
 struct Source {
     int Fd = -1;
     int64_t Size = 0;
     // The whole file; empty when it cannot be read.
-    std::vector<uint8_t> ReadAll() const;
+    Bytes ReadAll() const;
     bool ReadAt(int64_t offset, void* to, size_t bytes) const;
 };
 

@@ -12,7 +12,7 @@ namespace decoders {
 namespace {
 
 struct Reader {
-    const std::vector<uint8_t>* Data;
+    const Bytes* Data;
     size_t At = 0;
 };
 
@@ -27,7 +27,7 @@ int ReadCallback(GifFileType* gif, GifByteType* out, int bytes) {
 bool Probe(const uint8_t* h, size_t n) { return n >= 6 && (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0); }
 
 struct Gif {
-    std::vector<uint8_t> Data;
+    Bytes Data;
     Reader R{&Data};
     GifFileType* File = nullptr;
     explicit Gif(const Source& source) : Data(source.ReadAll()) {

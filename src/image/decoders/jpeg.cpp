@@ -21,15 +21,15 @@ struct Decompressor {
 bool Probe(const uint8_t* h, size_t n) { return n >= 3 && h[0] == 0xFF && h[1] == 0xD8 && h[2] == 0xFF; }
 
 // The orientation from the first APP1 "Exif" segment.
-int Orientation(const std::vector<uint8_t>& d) {
+int Orientation(const Bytes& d) {
     size_t at = 2;
     while (at + 4 <= d.size() && d[at] == 0xFF) {
         const uint8_t marker = d[at + 1];
         if (marker == 0xD9 || marker == 0xDA) break;  // end of image, start of scan
         const size_t length = size_t(d[at + 2]) << 8 | d[at + 3];
         if (length < 2 || at + 2 + length > d.size()) break;
-        if (marker == 0xE1 && length >= 8 && std::memcmp(&d[at + 4], "Exif\0\0", 6) == 0)
-            return OrientationFromTiff(&d[at + 10], length - 8);
+        if (marker == 0xE1 && length >= 8 && std::memcmp(d.data() + at + 4, "Exif\0\0", 6) == 0)
+            return OrientationFromTiff(d.data() + at + 10, length - 8);
         at += 2 + length;
     }
     return 1;
@@ -39,7 +39,7 @@ struct Parsed {
     int Width = 0, Height = 0, Colour = 0, Orientation = 1;
 };
 
-bool Parse(tjhandle tj, const std::vector<uint8_t>& d, Parsed& p) {
+bool Parse(tjhandle tj, const Bytes& d, Parsed& p) {
     int subsampling = 0;
     if (!tj || d.empty() ||
         tjDecompressHeader3(tj, d.data(), static_cast<unsigned long>(d.size()), &p.Width, &p.Height, &subsampling, &p.Colour) != 0)
@@ -49,7 +49,7 @@ bool Parse(tjhandle tj, const std::vector<uint8_t>& d, Parsed& p) {
 }
 
 bool ReadHeader(const Source& source, Info& info) {
-    const std::vector<uint8_t> d = source.ReadAll();
+    const Bytes d = source.ReadAll();
     Decompressor tj;
     Parsed p;
     if (!Parse(tj.Handle, d, p)) return false;
@@ -70,7 +70,7 @@ void MirrorRows(const Target& t, int bytesPerPixel) {
 }
 
 bool ReadPixels(const Source& source, const Target& t) {
-    const std::vector<uint8_t> d = source.ReadAll();
+    const Bytes d = source.ReadAll();
     Decompressor tj;
     Parsed p;
     if (!Parse(tj.Handle, d, p)) return false;

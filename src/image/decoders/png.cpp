@@ -12,7 +12,7 @@ namespace decoders {
 namespace {
 
 struct Reader {
-    const std::vector<uint8_t>* Data;
+    const Bytes* Data;
     size_t At = 0;
 };
 
@@ -30,7 +30,7 @@ bool Probe(const uint8_t* h, size_t n) { return n >= 8 && png_sig_cmp(h, 0, 8) =
 
 // One decoding pass: header only, or header and rows into the target.
 bool Decode(const Source& source, Info* info, const Target* target) {
-    const std::vector<uint8_t> data = source.ReadAll();
+    const Bytes data = source.ReadAll();
     if (data.size() < 8) return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Silent);
     if (!png) return false;

@@ -14,7 +14,7 @@ namespace decoders {
 namespace {
 
 struct Memory {
-    const std::vector<uint8_t>* Data;
+    const Bytes* Data;
     toff_t At = 0;
 };
 
@@ -45,7 +45,7 @@ bool Probe(const uint8_t* h, size_t n) {
 }
 
 struct Tiff {
-    std::vector<uint8_t> Data;
+    Bytes Data;
     Memory M{&Data};
     TIFF* File = nullptr;
     explicit Tiff(const Source& source) : Data(source.ReadAll()) {

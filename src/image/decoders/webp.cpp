@@ -14,7 +14,7 @@ namespace {
 
 bool Probe(const uint8_t* h, size_t n) { return n >= 12 && std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WEBP", 4) == 0; }
 
-int Orientation(const std::vector<uint8_t>& d) {
+int Orientation(const Bytes& d) {
     WebPData data{d.data(), d.size()};
     WebPDemuxer* demux = WebPDemux(&data);
     if (!demux) return 1;
@@ -36,7 +36,7 @@ struct Parsed {
     bool Alpha = false;
 };
 
-bool Parse(const std::vector<uint8_t>& d, Parsed& p) {
+bool Parse(const Bytes& d, Parsed& p) {
     WebPBitstreamFeatures features;
     if (d.empty() || WebPGetFeatures(d.data(), d.size(), &features) != VP8_STATUS_OK) return false;
     p.Width = features.width;
@@ -56,7 +56,7 @@ bool ReadHeader(const Source& source, Info& info) {
 }
 
 bool ReadPixels(const Source& source, const Target& t) {
-    const std::vector<uint8_t> d = source.ReadAll();
+    const Bytes d = source.ReadAll();
     Parsed p;
     if (!Parse(d, p)) return false;
     const int width = SwapsSides(p.Orientation) ? p.Height : p.Width;
