@@ -154,6 +154,28 @@ bool WriteTiff(const std::string& path, const std::vector<uint8_t>& bgr, int wid
     return true;
 }
 
+bool WriteTiff8(const std::string& path, int width, int height, int photometric) {
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif) return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 3);
+    std::vector<uint16_t> red(256), green(256), blue(256);
+    for (int i = 0; i < 256; ++i) red[i] = uint16_t(i * 257), green[i] = uint16_t((255 - i) * 257), blue[i] = uint16_t(7 * 257);
+    if (photometric == PHOTOMETRIC_PALETTE) TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+    std::vector<uint8_t> row(static_cast<size_t>(width), 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) row[size_t(x)] = uint8_t((x + 3 * y) & 255);
+        TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+    }
+    TIFFClose(tif);
+    return true;
+}
+
 bool WriteWebp(const std::string& path, const std::vector<uint8_t>& bgr, int width, int height, int orientation,
                bool alpha) {
     uint8_t* out = nullptr;

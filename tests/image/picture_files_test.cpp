@@ -195,6 +195,28 @@ TEST_F(PictureFiles, TiffAndWebpExactWithOrientation) {
     EXPECT_EQ(At(im, 20, 5), Bgr(bgr, 21, 20, 5));
 }
 
+TEST_F(PictureFiles, TiffGreyAndPaletteStayEightBit) {
+    ASSERT_TRUE(WriteTiff8(dir + "g.tif", 11, 7, 1));
+    ASSERT_TRUE(WriteTiff8(dir + "p.tif", 11, 7, 3));
+    ZIsm grey, palette;
+    ASSERT_TRUE(LoadWithCommonDecoder(grey, dir + "g.tif"));
+    ASSERT_TRUE(LoadWithCommonDecoder(palette, dir + "p.tif"));
+    EXPECT_EQ(grey.ImageType, 5);
+    EXPECT_EQ(palette.ImageType, 3);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 11; ++x) {
+            ASSERT_EQ(ModelGet(grey, x, y), uint64_t((x + 3 * y) & 255));
+            ASSERT_EQ(ModelGet(palette, x, y), uint64_t((x + 3 * y) & 255));
+        }
+    EXPECT_EQ(palette.Palette[40].rgbRed, 40);
+    EXPECT_EQ(palette.Palette[40].rgbGreen, 215);
+    EXPECT_EQ(palette.Palette[40].rgbBlue, 7);
+    ZIsm plug;
+    ASSERT_TRUE(LoadWithDecoder(plug, dir + "p.tif", "wbqtif32.so"));
+    EXPECT_EQ(plug.ImageType, 3);
+    EXPECT_EQ(plug.Palette[40].rgbGreen, 215);
+}
+
 TEST_F(PictureFiles, BmpThroughThePlugins) {
     ZIsm source;
     ASSERT_TRUE(source.Create(3, 10, -6, 0, nullptr, 0, 0, kStoreAny));

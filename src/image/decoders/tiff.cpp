@@ -1,5 +1,7 @@
-// TIFF through libtiff's RGBA reader: every picture arrives as 24-bit, turned and
-// mirrored as its orientation tag says, transparency composed over black.
+// TIFF through libtiff. 8-bit grey and palette pictures in strips, standing the right way
+// up, are read row by row straight into the picture and stay grey (type 5) or palette
+// (type 3); every other picture goes through libtiff's RGBA reader and arrives as 24-bit,
+// turned and mirrored as its orientation tag says, transparency composed over black.
 #include <tiffio.h>
 
 #include <algorithm>
@@ -72,11 +74,35 @@ bool GetShape(TIFF* tif, Shape& s) {
     return SaneSize(s.Width, s.Height) && TIFFRGBAImageOK(tif, message);
 }
 
+// The type of an 8-bit, one-sample grey or palette picture read as it is stored; none
+// for everything else.
+int PlainType(TIFF* tif, const Shape& s, std::vector<WbqPaletteEntry>* palette) {
+    uint16_t bits = 0, samples = 0, photometric = 0, planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) return ZISM_NONE;
+    if (bits != 8 || samples != 1 || TIFFIsTiled(tif) || s.Orientation != 1) return ZISM_NONE;
+    if (photometric == PHOTOMETRIC_MINISBLACK) return ZISM_8BIT_GREY;
+    if (photometric == PHOTOMETRIC_PALETTE) {
+        uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+        if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) return ZISM_NONE;
+        if (palette) {
+            palette->clear();
+            for (int i = 0; i < 256; ++i)
+                palette->push_back({uint8_t(red[i] >> 8), uint8_t(green[i] >> 8), uint8_t(blue[i] >> 8), 0});
+        }
+        return ZISM_8BIT_COLOUR;
+    }
+    return ZISM_NONE;
+}
+
 bool ReadHeader(const Source& source, Info& info) {
     Tiff t(source);
     Shape s;
     if (!t.File || !GetShape(t.File, s)) return false;
-    info.Type = ZISM_24BIT;
+    const int plain = PlainType(t.File, s, &info.Palette);
+    info.Type = plain != ZISM_NONE ? plain : ZISM_24BIT;
     info.Width = int(SwapsSides(s.Orientation) ? s.Height : s.Width);
     info.Height = int(SwapsSides(s.Orientation) ? s.Width : s.Height);
     float xr = 0, yr = 0;
@@ -96,6 +122,14 @@ bool ReadPixels(const Source& source, const Target& target) {
     if (!t.File || !GetShape(t.File, s)) return false;
     const int width = int(SwapsSides(s.Orientation) ? s.Height : s.Width);
     const int height = int(SwapsSides(s.Orientation) ? s.Width : s.Height);
+    const int plain = PlainType(t.File, s, nullptr);
+    if (plain != ZISM_NONE) {
+        if (target.Width != width || target.Height != height || target.BitCount != 8) return false;
+        if (TIFFScanlineSize(t.File) > target.RowBytes) return false;
+        for (int y = 0; y < height; ++y)
+            if (TIFFReadScanline(t.File, target.Row(y), uint32_t(y), 0) < 0) return true;  // what was read stays
+        return true;
+    }
     if (target.Width != width || target.Height != height || target.BitCount != 24) return false;
     // The raster as stored, first stored row first (asking for the file's own orientation
     // makes libtiff flip nothing); the orientation is applied while writing.
