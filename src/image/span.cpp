@@ -25,6 +25,25 @@ void ZIsm::MapWrapped(int x, int y, int* sx, int* sy) const {
     *sy = int(PositiveMod(y - dy * fx, Height));
 }
 
+// Cuts a wrapped run into the pieces that lie in one stored row (or column): for a row,
+// at the picture's right edge; for a column, at its bottom edge. `piece` gets the stored
+// start, the stored row (or column), the pixel count and how many pixels came before.
+template <typename Piece>
+bool ZIsm::ForEachPiece(int start, int64_t n, int fixed, bool column, Piece&& piece) const {
+    int at = start;
+    int64_t done = 0;
+    while (n > 0) {
+        int sx, sy;
+        MapWrapped(column ? fixed : at, column ? at : fixed, &sx, &sy);
+        const int k = int(std::min<int64_t>(column ? Height - sy : Width() - sx, n));
+        if (!piece(column ? sy : sx, column ? sx : sy, k, done)) return false;
+        n -= k;
+        at += k;
+        done += k;
+    }
+    return true;
+}
+
 int64_t ZIsm::ColumnStep() const { return Header && Header->biHeight < 0 ? RowBytes : -int64_t(RowBytes); }
 
 bool ZIsm::ReadBits(int x0, int x1, int y, uint8_t* buffer, int64_t bufferBit) const {
@@ -86,20 +105,10 @@ bool ZIsm::ReadSpan(int x0, int x1, int y, void* buffer) const {
     if (!DataBlock) return false;
     const int bits = BitCount();
     auto* out = static_cast<uint8_t*>(buffer);
-    int64_t n = int64_t(x1) - x0 + 1, done = 0;
-    int x = x0;
-    while (n > 0) {
-        int sx, sy;
-        MapWrapped(x, y, &sx, &sy);
-        const int k = int(std::min<int64_t>(Width() - sx, n));
-        const bool ok = bits >= 8 ? ReadSpanDirect(sx, sx + k - 1, sy, out + done * (bits / 8))
-                                  : ReadBits(sx, sx + k - 1, sy, out, done * bits);
-        if (!ok) return false;
-        n -= k;
-        x += k;
-        done += k;
-    }
-    return true;
+    return ForEachPiece(x0, int64_t(x1) - x0 + 1, y, false, [&](int sx, int sy, int k, int64_t done) {
+        return bits >= 8 ? ReadSpanDirect(sx, sx + k - 1, sy, out + done * (bits / 8))
+                         : ReadBits(sx, sx + k - 1, sy, out, done * bits);
+    });
 }
 
 bool ZIsm::WriteSpan(int x0, int x1, int y, const void* buffer) {
@@ -107,20 +116,10 @@ bool ZIsm::WriteSpan(int x0, int x1, int y, const void* buffer) {
     if (!DataBlock) return false;
     const int bits = BitCount();
     const auto* in = static_cast<const uint8_t*>(buffer);
-    int64_t n = int64_t(x1) - x0 + 1, done = 0;
-    int x = x0;
-    while (n > 0) {
-        int sx, sy;
-        MapWrapped(x, y, &sx, &sy);
-        const int k = int(std::min<int64_t>(Width() - sx, n));
-        const bool ok = bits >= 8 ? WriteSpanDirect(sx, sx + k - 1, sy, in + done * (bits / 8))
-                                  : WriteBits(sx, sx + k - 1, sy, in, done * bits);
-        if (!ok) return false;
-        n -= k;
-        x += k;
-        done += k;
-    }
-    return true;
+    return ForEachPiece(x0, int64_t(x1) - x0 + 1, y, false, [&](int sx, int sy, int k, int64_t done) {
+        return bits >= 8 ? WriteSpanDirect(sx, sx + k - 1, sy, in + done * (bits / 8))
+                         : WriteBits(sx, sx + k - 1, sy, in, done * bits);
+    });
 }
 
 bool ZIsm::ReadRow(int y, void* buffer) const {
@@ -180,37 +179,17 @@ bool ZIsm::WriteColumnDirect(int x, int y0, int y1, const void* buffer) {
 bool ZIsm::ReadColumn(int x, int y0, int y1, void* buffer) const {
     if (!WrapOn) return ReadColumnDirect(x, y0, y1, buffer);
     if (!DataBlock) return false;
-    const int bits = BitCount();
     auto* out = static_cast<uint8_t*>(buffer);
-    int64_t n = int64_t(y1) - y0 + 1, done = 0;
-    int y = y0;
-    while (n > 0) {
-        int sx, sy;
-        MapWrapped(x, y, &sx, &sy);
-        const int k = int(std::min<int64_t>(Height - sy, n));
-        if (!ReadColumnAt(sx, sy, sy + k - 1, out, done * bits)) return false;
-        n -= k;
-        y += k;
-        done += k;
-    }
-    return true;
+    return ForEachPiece(y0, int64_t(y1) - y0 + 1, x, true, [&](int sy, int sx, int k, int64_t done) {
+        return ReadColumnAt(sx, sy, sy + k - 1, out, done * BitCount());
+    });
 }
 
 bool ZIsm::WriteColumn(int x, int y0, int y1, const void* buffer) {
     if (!WrapOn) return WriteColumnDirect(x, y0, y1, buffer);
     if (!DataBlock) return false;
-    const int bits = BitCount();
     const auto* in = static_cast<const uint8_t*>(buffer);
-    int64_t n = int64_t(y1) - y0 + 1, done = 0;
-    int y = y0;
-    while (n > 0) {
-        int sx, sy;
-        MapWrapped(x, y, &sx, &sy);
-        const int k = int(std::min<int64_t>(Height - sy, n));
-        if (!WriteColumnAt(sx, sy, sy + k - 1, in, done * bits)) return false;
-        n -= k;
-        y += k;
-        done += k;
-    }
-    return true;
+    return ForEachPiece(y0, int64_t(y1) - y0 + 1, x, true, [&](int sy, int sx, int k, int64_t done) {
+        return WriteColumnAt(sx, sy, sy + k - 1, in, done * BitCount());
+    });
 }

@@ -115,6 +115,8 @@ public:
 private:
     bool AllocHeaderBlock();
     void MapWrapped(int x, int y, int* sx, int* sy) const;
+    template <typename Piece>
+    bool ForEachPiece(int start, int64_t n, int fixed, bool column, Piece&& piece) const;
     int64_t ColumnStep() const;
     bool ReadBits(int x0, int x1, int y, uint8_t* buffer, int64_t bufferBit) const;
     bool WriteBits(int x0, int x1, int y, const uint8_t* buffer, int64_t bufferBit);
