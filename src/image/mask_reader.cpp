@@ -63,6 +63,9 @@ bool ReadMask(ZIsm& picture, std::FILE* file) {
     BITMAPINFOHEADER h;
     std::memcpy(&h, header.data(), sizeof h);
     if (h.biSize != 40 || h.biClrUsed > 256) return false;
+    // Every row has a record of at least its two length bytes in the file.
+    const int64_t rows = h.biHeight < 0 ? -int64_t(h.biHeight) : int64_t(h.biHeight);
+    if (rows > (int64_t(info.st_size) - int64_t(d)) / 2) return false;
     picture.Clear();
     if (!picture.CreateFromHeader(reinterpret_cast<const BITMAPINFOHEADER*>(header.data()), kStoreAny)) return false;
 

@@ -348,6 +348,9 @@ TEST_F(PictureFiles, MaskFiles) {
     std::memcpy(hostile.data() + 10, &far, 4);
     ASSERT_TRUE(WriteBytes(dir + "far.msk", hostile));
     EXPECT_FALSE(LoadMask(im, dir + "far.msk"));
+    // A header asking for 100000 rows of a 70-byte file.
+    ASSERT_TRUE(WriteBytes(dir + "tall.msk", MaskFile(5, 100000, {{0x85, 0x01}})));
+    EXPECT_FALSE(LoadMask(im, dir + "tall.msk"));
 }
 
 TEST(StorageTest, KindsOfBlock) {
