@@ -33,10 +33,24 @@ __attribute__((target("sse4.1"))) inline __m128i Widen(const uint8_t* p) {
     return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(four));
 }
 
+// floor(x / N) in each 32-bit lane, for x < 2^24 and 1024 <= N < 2^16: x times
+// ceil(2^42 / N), shifted down by 42, is exact there (x N < 2^42) and the multiplier fits
+// 32 bits.
+__attribute__((target("sse4.1"))) inline __m128i DivideLanes(__m128i x, __m128i multiplier) {
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(x, multiplier), 42);
+    const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(x, 32), multiplier), 42);
+    return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+}
+
 __attribute__((target("sse4.1"))) void ShrinkRowTriples(const uint8_t* source, uint8_t* out, int N, int n,
                                                       const ZWeights& w) {
     const Divider divide{uint32_t(N)};
     const uint32_t half = uint32_t(N) / 2;
+    // Lane division for the common case; the byte of lane 3 lands on the next pixel's
+    // blue, which that pixel then writes (the caller's row has room past the last pixel).
+    const bool laneDivide = N >= 1024 && N < 65536;
+    const __m128i multiplier = _mm_set1_epi32(int(((uint64_t(1) << 42) + uint32_t(N) - 1) / uint32_t(N)));
+    const __m128i pickBytes = _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
     const int32_t* run = w.Run.data();
     for (int j = 0; j < n; ++j) {
         const int32_t first = w.First[size_t(j)];
@@ -61,6 +75,11 @@ __attribute__((target("sse4.1"))) void ShrinkRowTriples(const uint8_t* source, u
             __m128i whole = _mm_cvtepu16_epi32(pairs);
             if (m == 1) whole = _mm_add_epi32(whole, Widen(q));
             sum = _mm_add_epi32(sum, _mm_mullo_epi32(whole, _mm_set1_epi32(run[k0 + 1])));
+            if (laneDivide) {
+                const int32_t bytes = _mm_cvtsi128_si32(_mm_shuffle_epi8(DivideLanes(sum, multiplier), pickBytes));
+                std::memcpy(out + int64_t(j) * 3, &bytes, 4);
+                continue;
+            }
             _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sum);
         } else {
             for (int c = 0; c < 3; ++c) lanes[c] = half;
@@ -100,6 +119,14 @@ void GrowRow(const uint8_t* source, uint8_t* out, int N, int n, const ZWeights& 
         for (int c = 0; c < Channels; ++c)
             out[int64_t(j) * Channels + c] = uint8_t(divide(cur[c] * a + next[c] * b + half));
     }
+}
+
+// One source row added into the accumulator row with its weight. The weight is below 2^16
+// and the bytes below 2^8, so this is exact in 32-bit lanes.
+__attribute__((target_clones("avx2", "default"))) void Accumulate(uint32_t* __restrict sum,
+                                                                  const uint8_t* __restrict row, int64_t cells,
+                                                                  uint32_t weight) {
+    for (int64_t c = 0; c < cells; ++c) sum[c] += weight * row[c];
 }
 
 // Destination bytes = (current x a + next x b) / n, truncated: one row of the vertical pass.
@@ -229,7 +256,7 @@ bool ZIsm::ScaleSmooth(const ZIsm& source) {
         for (size_t k = 0; k < vertical.A.size() && destinationRow < rows; ++k) {
             const uint32_t weight = uint32_t(vertical.A[k]);
             if (weight != 0) {
-                for (int64_t c = 0; c < cells; ++c) sum[c] += weight * bufferA[c];
+                Accumulate(sum, bufferA, cells, weight);
                 if (vertical.Advance[k]) {
                     for (int64_t c = 0; c < cells; ++c) bufferB[c] = uint8_t(divide(sum[c]));
                     std::memset(sum, 0, size_t(cells) * 4);

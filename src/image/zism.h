@@ -90,6 +90,7 @@ public:
     bool CopyPixels(const ZIsm& source);
     bool ScaleNearest(const ZIsm& source);
     bool ScaleSmooth(const ZIsm& source);
+    // `out` has room for one byte past the resampled row.
     bool ResampleRow(int n, int row, uint8_t* out, const ZWeights* weights, int destinationBits) const;
     ZPaletteHandle MakePaletteHandle() const;
     bool SetPaletteFromHandle(ZPaletteHandle& handle, bool deleteIt);

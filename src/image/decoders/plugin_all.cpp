@@ -13,12 +13,33 @@ int BitsOf(int type) {
     return type >= 0 && type <= 9 ? bits[type] : 0;
 }
 
+// The program asks for a file's header and then for its palette: the header of the last
+// file read is kept, for as long as the file is the same (path, size, change time).
+struct LastHeader {
+    std::string Path;
+    int64_t Size = -1;
+    struct timespec Changed {};
+    const Format* Kind = nullptr;
+    Info Header;
+};
+thread_local LastHeader last;
+
 bool HeaderOf(const char* path, Info& info, const Format** format) {
     OpenFile file(path);
     const Source source = SourceOfFd(file.Fd);
     if (source.Fd < 0) return false;
+    struct stat now {};
+    fstat(source.Fd, &now);
+    if (last.Kind && last.Path == path && last.Size == source.Size && last.Changed.tv_sec == now.st_ctim.tv_sec &&
+        last.Changed.tv_nsec == now.st_ctim.tv_nsec) {
+        info = last.Header;
+        *format = last.Kind;
+        return true;
+    }
     *format = FormatOf(source);
-    return *format && (*format)->ReadHeader(source, info);
+    if (!*format || !(*format)->ReadHeader(source, info)) return false;
+    last = {path, source.Size, now.st_ctim, *format, info};
+    return true;
 }
 }  // namespace
 
