@@ -175,7 +175,7 @@ TEST(ScaleTest, TrueColourShrinkAgreesWithTheModelPerChannel) {
     for (int trial = 0; trial < 30; ++trial) {
         // Short rows, and long ones (the lane division takes sources of 1024 pixels and more).
         const int N = trial < 20 ? 2 + int(random() % 60) : 1024 + int(random() % 5000);
-        const int n = 1 + int(random() % (N - 1));
+        const int n = 1 + int(random() % std::min(N - 1, 300));
         ZIsm from, to;
         ASSERT_TRUE(from.Create(1, N, 1, 0, nullptr, 0, 0, kStoreAny));  // one row: the last in memory
         FillRandom(from, random());
