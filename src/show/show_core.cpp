@@ -23,7 +23,7 @@ bool Inside(const ZRect& inner, const ZRect& outer) {
 }
 }  // namespace
 
-ShowCore::ShowCore(SlideList& slides, ShowPlatform& platform, std::string settingsPath, std::string programFolder)
+ShowCore::ShowCore(SlideList& slides, ShowPlatform& platform, std::string settingsPath, const std::string& programFolder)
     : Slides(slides), Platform(platform), SettingsPath(std::move(settingsPath)) {
     Settings = ReadSettings(SettingsPath);
     Slides.RepeatMode = Settings.RepeatMode;

@@ -47,7 +47,7 @@ struct PaintPlan {
 
 class ShowCore : public ShowHost {
 public:
-    ShowCore(SlideList& slides, ShowPlatform& platform, std::string settingsPath, std::string programFolder);
+    ShowCore(SlideList& slides, ShowPlatform& platform, std::string settingsPath, const std::string& programFolder);
 
     // Part of the slide list's show host.
     bool LoadNext() override;
