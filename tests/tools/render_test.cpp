@@ -50,6 +50,24 @@ TEST_F(RenderTool, ScaleMatchesTheLibrary) {
     EXPECT_EQ(std::memcmp(out.DataBlock->Data + 40, expected.DataBlock->Data + 40, size_t(77) * out.RowBytes), 0);
 }
 
+TEST_F(RenderTool, ScaleReadsBmpsOfEveryDepth) {
+    for (int type : {0, 2, 3, 6, 7, 8}) {
+        ZIsm picture;
+        ASSERT_TRUE(picture.Create(type, 37, -23, 0, nullptr, 0, 0, kStoreAny));
+        FillRandom(picture, uint32_t(type));
+        const std::string path = dir + "/d" + std::to_string(type) + ".bmp";
+        ASSERT_TRUE(SaveBmp(picture, path));
+        ASSERT_EQ(Run("scale " + path + " " + dir + "/o.bmp 20 10"), 0) << type;
+        ZIsm out, expected, source;
+        ASSERT_TRUE(LoadBmp(out, dir + "/o.bmp"));
+        ASSERT_TRUE(LoadBmp(source, path));
+        ASSERT_TRUE(source.MakeTrueColour());
+        ASSERT_TRUE(expected.Create(1, 20, 10, 0, nullptr, 0, 0, kStoreAny));
+        ASSERT_TRUE(expected.Scale(&source));
+        EXPECT_EQ(std::memcmp(out.DataBlock->Data + 40, expected.DataBlock->Data + 40, size_t(10) * out.RowBytes), 0) << type;
+    }
+}
+
 TEST_F(RenderTool, PrepareWithOptionsAnywhere) {
     ASSERT_EQ(Run("--view-size 0 prepare " + input + " --screen 1024x768 " + dir + "/out.bmp"), 0);
     ZIsm out, expected;

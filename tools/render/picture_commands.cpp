@@ -7,8 +7,11 @@
 #include "commands.h"
 #include "picture_prep.h"
 
-// As the show reads slides: through the common decoder.
-bool LoadPicture(ZIsm& picture, const std::string& path) { return LoadWithCommonDecoder(picture, path); }
+// As the show reads slides, through the common decoder; what that route refuses (BMPs of
+// 16 and 32 bits, masks) through the general loader, whose BMP reader takes every depth.
+bool LoadPicture(ZIsm& picture, const std::string& path) {
+    return LoadWithCommonDecoder(picture, path) || LoadFile(picture, path);
+}
 
 int RunInfo(const Args& args) {
     if (args.Positional.size() != 1) throw UsageError{"info takes FILE"};
