@@ -348,6 +348,45 @@ TEST_F(ShowTest, DeactivationDuringATransitionAndBack) {
     EXPECT_EQ(platform.Pumps, 12 + 9 + 10);  // the leave effect goes on from step 2
 }
 
+TEST_F(ShowTest, AClickOnTheBarStopsAndAMouseMoveResumes) {
+    Make(3, kWipes);
+    Start();
+    // A click on a bar control whose command does not resume (a page field, say).
+    platform.Script[13] = {PendingInput{PendingInput::LeftButtonDown, 0, true, 0}};
+    Tick();
+    EXPECT_TRUE(core->Interrupted);
+    EXPECT_EQ(core->Phase, 2);
+    core->OnMouseMove();
+    EXPECT_FALSE(core->Interrupted);
+    EXPECT_EQ(core->Phase, 1);
+    EXPECT_EQ(slides->CurrentIndex, 1);
+}
+
+TEST_F(ShowTest, AnotherViewSizeRescalesThePictures) {
+    Make(3, kWipes);
+    Start();
+    ASSERT_EQ(core->Composition->Width(), 160);  // view size 1 on 240 rows, 200 x 150
+    ShowSettings larger = core->Settings;
+    larger.ViewSize = 2;  // 240 x 9 / 10 = 216 rows for the longer side
+    core->ApplySettings(larger, true);
+    EXPECT_EQ(core->Composition->Width(), 216);
+    EXPECT_EQ(core->CurrentPicture->Width(), 216);
+    EXPECT_EQ(core->NextPicture->Width(), 216);  // slide 2, 220 x 150
+    EXPECT_EQ(core->EffectStep, 1);
+    EXPECT_TRUE(core->AreaDirty);
+    EXPECT_EQ(core->PictureArea.top, 1);
+    EXPECT_EQ(ReadSettings(dir + "Brisu.ini").ViewSize, 2);
+    ShowSettings quiet = core->Settings;
+    quiet.SoundPath = "/x/a.wav";
+    platform.SoundLog.clear();
+    core->SoundPending = false;
+    core->ApplySettings(quiet, true);
+    EXPECT_TRUE(core->SoundPending);
+    EXPECT_EQ(platform.SoundLog, (std::vector<std::string>{"stop wav", "stop midi"}));
+    Tick();
+    EXPECT_EQ(platform.SoundLog.back(), "wav /x/a.wav loop");
+}
+
 TEST_F(ShowTest, RandomEffectsStoreTheirDirections) {
     Make(3, "[Effect]\nEffectSpeed=2\nInEffect=11\nOutEffect=11\n");
     core->RandomClock = [] { return int64_t(1000000025 + 16); };  // r = 16: wipe, direction 8
