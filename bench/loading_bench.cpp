@@ -14,8 +14,16 @@
 
 namespace {
 
+// The photo is written once per run and removed when the run ends.
+struct TemporaryFile {
+    std::string Path;
+    ~TemporaryFile() {
+        if (!Path.empty()) std::remove(Path.c_str());
+    }
+};
+
 const std::string& PhotoPath() {
-    static const std::string path = [] {
+    static const TemporaryFile photo{[] {
         const int w = 6000, h = 4000;
         std::vector<uint8_t> bgr(size_t(w) * h * 3);
         std::mt19937 random(5);
@@ -37,8 +45,8 @@ const std::string& PhotoPath() {
         tjFree(jpeg);
         tjDestroy(tj);
         return file;
-    }();
-    return path;
+    }()};
+    return photo.Path;
 }
 
 std::vector<uint8_t> FileBytes() {
@@ -66,6 +74,7 @@ BENCHMARK(BM_TurboJpegDecode)->Unit(benchmark::kMillisecond);
 
 void BM_LoadJpegFast(benchmark::State& state) {
     ZJpegIsm picture(true);
+    PhotoPath();  // written before the timing starts
     for (auto _ : state) {
         picture.LoadJpegFast(PhotoPath());
         benchmark::DoNotOptimize(picture.DataBlock->Data);
@@ -75,6 +84,7 @@ BENCHMARK(BM_LoadJpegFast)->Unit(benchmark::kMillisecond);
 
 void BM_LoadWithCommonDecoder(benchmark::State& state) {
     ZIsm picture;
+    PhotoPath();
     for (auto _ : state) {
         LoadWithCommonDecoder(picture, PhotoPath());
         benchmark::DoNotOptimize(picture.DataBlock->Data);
@@ -86,6 +96,7 @@ BENCHMARK(BM_LoadWithCommonDecoder)->Unit(benchmark::kMillisecond);
 // 1080-row screen), the frame.
 void BM_PrepareSlide(benchmark::State& state) {
     ZIsm picture;
+    PhotoPath();
     for (auto _ : state) {
         LoadWithCommonDecoder(picture, PhotoPath());
         PreparePicture(picture, 1, 1080);
