@@ -153,6 +153,7 @@ void RunMoveStep(std::unique_ptr<ZIsm>& composition, const ZIsm* current, const 
     std::vector<uint8_t> nextRow(fill.size()), currentRow(fill.size());
     const int width = D.Width();
     const size_t bytes = size_t(width) * 3;
+    const auto blend = D.DataBlock->Size >= kStreamingFrameBytes ? BlendBytesIntoStreaming : BlendBytesInto;
     ForEachStoredRow(D, [&](int y) {
         uint8_t* row = RowAt(D, y);
         const uint8_t* n = coming.ComposeRow(nextRow.data(), fill, *next, y, width);
@@ -160,7 +161,7 @@ void RunMoveStep(std::unique_ptr<ZIsm>& composition, const ZIsm* current, const 
             std::memcpy(row, n, bytes);
         } else {
             const uint8_t* c = shown.ComposeRow(currentRow.data(), fill, *current, y, width);
-            BlendBytesInto(row, c, n, bytes, unsigned(std::max(weight, 0)));
+            blend(row, c, n, bytes, unsigned(std::max(weight, 0)));
         }
         std::memset(row + bytes, 0, size_t(D.RowBytes) - bytes);  // the padding, as the fill leaves it
     });

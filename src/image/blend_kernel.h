@@ -14,6 +14,14 @@ void BlendBytesUniform(uint8_t* __restrict destination, const uint8_t* __restric
 void BlendBytesInto(uint8_t* __restrict out, const uint8_t* __restrict source, const uint8_t* __restrict destination,
                     size_t count, unsigned weight);
 
+// As BlendBytesInto, for the rows of a large frame that is written whole: with AVX2 the
+// results go to memory past the caches, so the destination is not fetched before it is
+// overwritten. (For frames that fit the caches the plain form is faster.)
+void BlendBytesIntoStreaming(uint8_t* __restrict out, const uint8_t* __restrict source,
+                             const uint8_t* __restrict destination, size_t count, unsigned weight);
+// Frames of at least this many bytes are written with the streaming form.
+constexpr size_t kStreamingFrameBytes = size_t(16) << 20;
+
 inline uint8_t BlendByte(unsigned s, unsigned d, unsigned a) {
     const unsigned x = s * (255 - a) + d * a;
     return uint8_t((x + (x >> 8) + 1) >> 8);

@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "blend_kernel.h"
 #include "pixel_model.h"
 #include "zism.h"
 
@@ -149,6 +152,26 @@ TEST(BlendTest, BlendRowRulesPerType) {
     ASSERT_TRUE(raw.Create(10, 3, 1, 0, nullptr, 0, 0, kStoreAny));
     uint8_t span[8] = {}, weights[3] = {};
     EXPECT_FALSE(raw.BlendRow(0, 2, 0, span, weights));
+}
+
+TEST(BlendTest, KernelsAgreeWithTheRuleForEveryWeight) {
+    std::mt19937 random(4);
+    std::vector<uint8_t> s(300), d(300), plain(340), streamed(340);
+    for (auto& v : s) v = uint8_t(random());
+    for (auto& v : d) v = uint8_t(random());
+    for (unsigned weight = 0; weight <= 255; ++weight)
+        for (size_t offset : {size_t(0), size_t(1), size_t(7), size_t(31)}) {
+            const size_t count = 200 + weight % 97;
+            BlendBytesInto(plain.data() + offset, s.data(), d.data(), count, weight);
+            BlendBytesIntoStreaming(streamed.data() + offset, s.data(), d.data(), count, weight);
+            for (size_t i = 0; i < count; ++i) {
+                ASSERT_EQ(plain[offset + i], (s[i] * (255 - weight) + d[i] * weight) / 255) << weight;
+                ASSERT_EQ(streamed[offset + i], plain[offset + i]) << weight << " at " << offset;
+            }
+            std::vector<uint8_t> inPlace(d);
+            BlendBytesUniform(inPlace.data(), s.data(), count, weight);
+            ASSERT_TRUE(std::equal(inPlace.begin(), inPlace.begin() + long(count), plain.begin() + long(offset)));
+        }
 }
 
 TEST(BlendTest, PerPixelWeightsOnTrueColour) {
