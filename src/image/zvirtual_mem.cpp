@@ -19,6 +19,8 @@ uint8_t* ZVirtualMem::Alloc(uint32_t flags, uint64_t bytes) {
     void* address = mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS | (commit ? 0 : MAP_NORESERVE), -1, 0);
     if (address == MAP_FAILED) return nullptr;
+    // A reserved block pays only for the pages touched, also where huge pages are the default.
+    if (!commit) madvise(address, mapped, MADV_NOHUGEPAGE);
     Data = static_cast<uint8_t*>(address);
     Size = uint32_t(bytes);
     MappedBytes = mapped;
