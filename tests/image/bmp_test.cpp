@@ -13,7 +13,7 @@
 
 namespace {
 
-struct BmpSpec {
+struct BmpShape {
     int Bits;
     int Width, Height;
     uint32_t Compression = 0;
@@ -28,7 +28,7 @@ uint64_t Expected(int bits, int x, int y) {
     return bits >= 64 ? v : v & ((uint64_t(1) << bits) - 1);
 }
 
-std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
+std::vector<uint8_t> MakeBmp(const BmpShape& s) {
     const int stored = s.Bits == 15 ? 16 : s.Bits;
     const int64_t rowBytes = ((int64_t(stored) * s.Width + 31) / 32) * 4;
     const int rows = std::abs(s.Height);
@@ -77,7 +77,7 @@ protected:
 };
 
 struct DepthCase {
-    BmpSpec Spec;
+    BmpShape Shape;
     int Type;
 };
 
@@ -98,19 +98,19 @@ TEST_F(BmpFiles, EveryDepthBothRowOrders) {
         {{48, 4, 3}, 9},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Spec.Bits << " bits, height " << c.Spec.Height);
+        SCOPED_TRACE(testing::Message() << c.Shape.Bits << " bits, height " << c.Shape.Height);
         ZIsm im;
-        ASSERT_TRUE(LoadBmp(im, Write(MakeBmp(c.Spec))));
+        ASSERT_TRUE(LoadBmp(im, Write(MakeBmp(c.Shape))));
         EXPECT_EQ(im.ImageType, c.Type);
-        EXPECT_EQ(im.Header->biHeight, c.Spec.Height);
+        EXPECT_EQ(im.Header->biHeight, c.Shape.Height);
         EXPECT_EQ(im.Header->biXPelsPerMeter, 2835);
         EXPECT_EQ(im.Header->biYPelsPerMeter, 2835);
         const int bits = im.BitCount();
         for (int y = 0; y < im.Height; ++y)
             for (int x = 0; x < im.Width(); ++x) ASSERT_EQ(ModelGet(im, x, y), Expected(bits, x, y)) << x << "," << y;
-        if (c.Spec.Colours > 0) {
-            EXPECT_EQ(int(im.Header->biClrUsed), c.Spec.Colours);
-            EXPECT_EQ(im.Palette[c.Spec.Colours - 1].rgbGreen, 255 - (c.Spec.Colours - 1));
+        if (c.Shape.Colours > 0) {
+            EXPECT_EQ(int(im.Header->biClrUsed), c.Shape.Colours);
+            EXPECT_EQ(im.Palette[c.Shape.Colours - 1].rgbGreen, 255 - (c.Shape.Colours - 1));
         }
     }
 }
