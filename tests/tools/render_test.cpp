@@ -133,13 +133,15 @@ TEST_F(RenderTool, TransitionWritesEveryStep) {
 
 std::string ReadText(const std::string& path);
 
+void WriteText(const std::string& path, const char* text) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fputs(text, f);
+    std::fclose(f);
+}
+
 TEST_F(RenderTool, InfoNamesTypeSizeAndLoader) {
     ASSERT_EQ(Run("info " + input + " >" + dir + "/out.txt"), 0);
-    std::FILE* f = std::fopen((dir + "/out.txt").c_str(), "rb");
-    char line[200] = {};
-    ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
-    std::fclose(f);
-    EXPECT_STREQ(line, "type=1 width=333 height=211 bits=24 loader=wbqall32\n");
+    EXPECT_EQ(ReadText(dir + "/out.txt"), "type=1 width=333 height=211 bits=24 loader=wbqall32\n");
     EXPECT_EQ(Run("info " + dir + "/missing.png"), 1);
 }
 
@@ -154,9 +156,7 @@ std::string ReadText(const std::string& path) {
 }
 
 TEST_F(RenderTool, ListPrintsOneJsonObjectPerSlide) {
-    std::FILE* f = std::fopen((dir + "/a.lst").c_str(), "wb");
-    std::fputs("@dropped\n!/foto/a \"b\".jpg\n@Citt\xE0\n$Agosto\n#riga\\due\n!\n", f);
-    std::fclose(f);
+    WriteText(dir + "/a.lst", "@dropped\n!/foto/a \"b\".jpg\n@Citt\xE0\n$Agosto\n#riga\\due\n!\n");
     ASSERT_EQ(Run("list " + dir + "/a.lst >" + dir + "/out.txt"), 0);
     EXPECT_EQ(ReadText(dir + "/out.txt"),
               "{\"index\":0,\"path\":\"/foto/a \\\"b\\\".jpg\",\"title\":\"Citt\xC3\xA0\",\"date\":\"Agosto\","
@@ -164,17 +164,13 @@ TEST_F(RenderTool, ListPrintsOneJsonObjectPerSlide) {
               "{\"index\":1,\"path\":\"\",\"title\":\"\",\"date\":\"\",\"memo\":\"\"}\n");
     EXPECT_EQ(Run("list " + dir + "/missing.lst"), 1);
     EXPECT_EQ(ReadText(dir + "/err"), "Impossibile aprire " + dir + "/missing.lst\n");
-    f = std::fopen((dir + "/empty.lst").c_str(), "wb");
-    std::fputs("; nothing here\n", f);
-    std::fclose(f);
+    WriteText(dir + "/empty.lst", "; nothing here\n");
     EXPECT_EQ(Run("list " + dir + "/empty.lst"), 1);
     EXPECT_EQ(ReadText(dir + "/err"), dir + "/empty.lst \xC3\xA8 vuoto\n");
 }
 
 TEST_F(RenderTool, SettingsPrintsEveryFieldAndTheDerivedValues) {
-    std::FILE* f = std::fopen((dir + "/b.ini").c_str(), "wb");
-    std::fputs("[Mode]\nPlaySpeed=3\n[Background]\nBGColorR=300\nBGColorB=16\n[Effect]\nEffectSpeed=2\n", f);
-    std::fclose(f);
+    WriteText(dir + "/b.ini", "[Mode]\nPlaySpeed=3\n[Background]\nBGColorR=300\nBGColorB=16\n[Effect]\nEffectSpeed=2\n");
     ASSERT_EQ(Run("settings " + dir + "/b.ini >" + dir + "/out.txt"), 0);
     EXPECT_EQ(ReadText(dir + "/out.txt"),
               "PlaySpeed=3\nViewSize=1\nShowControlBar=0\nRepeatMode=1\nWannaShowTitle=1\nWannaShowDate=1\n"

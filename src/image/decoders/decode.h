@@ -2,7 +2,9 @@
 // file's first bytes, a header reader and a pixel writer.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,20 @@ private:
     const uint8_t* Data = nullptr;
     size_t Length = 0;
     std::vector<uint8_t> Copy;
+};
+
+// Reads through a file's bytes for the libraries that pull their input by callback.
+struct Cursor {
+    const Bytes* Data;
+    uint64_t At = 0;
+    // Copies up to `bytes` from the position on; returns how many there were.
+    size_t Take(void* out, size_t bytes) {
+        const uint64_t size = Data->size();
+        const size_t n = At >= size ? 0 : size_t(std::min<uint64_t>(bytes, size - At));
+        std::memcpy(out, Data->data() + At, n);
+        At += n;
+        return n;
+    }
 };
 
 // A picture file: its descriptor and size. Decoders that need the whole compressed

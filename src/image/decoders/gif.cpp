@@ -11,24 +11,15 @@
 namespace decoders {
 namespace {
 
-struct Reader {
-    const Bytes* Data;
-    size_t At = 0;
-};
-
 int ReadCallback(GifFileType* gif, GifByteType* out, int bytes) {
-    auto* r = static_cast<Reader*>(gif->UserData);
-    const size_t n = std::min(size_t(bytes), r->Data->size() - r->At);
-    std::memcpy(out, r->Data->data() + r->At, n);
-    r->At += n;
-    return int(n);
+    return int(static_cast<Cursor*>(gif->UserData)->Take(out, size_t(std::max(bytes, 0))));
 }
 
 bool Probe(const uint8_t* h, size_t n) { return n >= 6 && (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0); }
 
 struct Gif {
     Bytes Data;
-    Reader R{&Data};
+    Cursor R{&Data};
     GifFileType* File = nullptr;
     explicit Gif(const Source& source) : Data(source.ReadAll()) {
         int error = 0;

@@ -11,16 +11,8 @@
 namespace decoders {
 namespace {
 
-struct Reader {
-    const Bytes* Data;
-    size_t At = 0;
-};
-
 void ReadCallback(png_structp png, png_bytep out, png_size_t bytes) {
-    auto* r = static_cast<Reader*>(png_get_io_ptr(png));
-    if (r->At + bytes > r->Data->size()) png_error(png, "truncated");
-    std::memcpy(out, r->Data->data() + r->At, bytes);
-    r->At += bytes;
+    if (static_cast<Cursor*>(png_get_io_ptr(png))->Take(out, bytes) < bytes) png_error(png, "truncated");
 }
 
 void Silent(png_structp, png_const_charp) {}
@@ -35,7 +27,7 @@ bool Decode(const Source& source, Info* info, const Target* target) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Silent);
     if (!png) return false;
     png_infop pi = png_create_info_struct(png);
-    Reader reader{&data};
+    Cursor reader{&data};
     // Everything that lives across the error jump is made before it.
     std::vector<uint8_t> row;
     std::vector<uint8_t> image;  // only for transparent interlaced pictures

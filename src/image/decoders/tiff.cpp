@@ -15,29 +15,18 @@
 namespace decoders {
 namespace {
 
-struct Memory {
-    const Bytes* Data;
-    toff_t At = 0;
-};
-
 tsize_t Read(thandle_t h, tdata_t out, tsize_t n) {
-    auto* m = static_cast<Memory*>(h);
-    const toff_t size = m->Data->size();
-    if (m->At >= size) return 0;
-    const tsize_t k = tsize_t(std::min<toff_t>(toff_t(n), size - m->At));
-    std::memcpy(out, m->Data->data() + m->At, size_t(k));
-    m->At += toff_t(k);
-    return k;
+    return tsize_t(static_cast<Cursor*>(h)->Take(out, size_t(std::max<tsize_t>(n, 0))));
 }
 tsize_t Write(thandle_t, tdata_t, tsize_t) { return 0; }
 toff_t Seek(thandle_t h, toff_t offset, int whence) {
-    auto* m = static_cast<Memory*>(h);
+    auto* m = static_cast<Cursor*>(h);
     const toff_t base = whence == SEEK_CUR ? m->At : whence == SEEK_END ? m->Data->size() : 0;
     m->At = base + offset;
     return m->At;
 }
 int Close(thandle_t) { return 0; }
-toff_t Size(thandle_t h) { return static_cast<Memory*>(h)->Data->size(); }
+toff_t Size(thandle_t h) { return static_cast<Cursor*>(h)->Data->size(); }
 int Map(thandle_t, tdata_t*, toff_t*) { return 0; }
 void Unmap(thandle_t, tdata_t, toff_t) {}
 void Quiet(const char*, const char*, va_list) {}
@@ -48,7 +37,7 @@ bool Probe(const uint8_t* h, size_t n) {
 
 struct Tiff {
     Bytes Data;
-    Memory M{&Data};
+    Cursor M{&Data};
     TIFF* File = nullptr;
     explicit Tiff(const Source& source) : Data(source.ReadAll()) {
         TIFFSetErrorHandler(Quiet);
