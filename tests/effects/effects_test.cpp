@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../image/pixel_model.h"
+#include "image/pixel_model.h"
 #include "effect_codes.h"
 #include "trans_effect.h"
 #include "transition.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../image/pixel_model.h"
+#include "image/pixel_model.h"
 #include "picture_prep.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../image/pixel_model.h"
+#include "image/pixel_model.h"
 #include "bmp.h"
 #include "show_core.h"
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "picture_files.h"
-#include "pixel_model.h"
+#include "image/pixel_model.h"
 #include "zscrbase.h"
 
 namespace {

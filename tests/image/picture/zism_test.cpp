@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pixel_model.h"
+#include "image/pixel_model.h"
 #include "zglobal.h"
 #include "zism.h"
 

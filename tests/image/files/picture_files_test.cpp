@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "bmp.h"
-#include "fixtures.h"
+#include "image/fixtures.h"
 #include "picture_files.h"
-#include "pixel_model.h"
+#include "image/pixel_model.h"
 
 namespace {
 

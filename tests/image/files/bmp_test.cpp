@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "bmp.h"
-#include "pixel_model.h"
+#include "image/pixel_model.h"
 
 namespace {
 

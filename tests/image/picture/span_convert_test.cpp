@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pixel_model.h"
+#include "image/pixel_model.h"
 #include "zism.h"
 
 namespace {

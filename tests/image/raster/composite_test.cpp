@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "blend_kernel.h"
-#include "pixel_model.h"
+#include "image/pixel_model.h"
 #include "zism.h"
 
 namespace {

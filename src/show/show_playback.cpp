@@ -1,0 +1,247 @@
+// The playback machine: the three phases of a step, the effect loop and the input pump
+// between its steps, the advance timer and the commands.
+#include "effect_codes.h"
+#include "show_core.h"
+#include "string_table.h"
+
+void ShowCore::Step(bool preloadNext) {
+    if (Interrupted || Closed) return;
+    if (Phase == 1) {
+        if (!Slides.Advance()) {
+            TogglePause(true);
+            return;
+        }
+        if (SoundPending) {
+            StopSounds(true, true);
+            PlaySoundFile(Settings.SoundPath, true, Settings.WannaRepeatSound != 0);
+            SoundPending = false;
+        }
+        Interrupted = false;
+        SetPhase(2);
+        EffectStep = 1;
+    }
+    if (Phase == 2) {
+        const int changes = PhaseChanges;
+        if (Settings.OutEffect > 0 && Started) RunOutEffect();
+        if ((Interrupted || Paused) && !ManualStep) return;
+        // A nested Step (resumed from a dialog inside the pump) has done this phase.
+        if (Closed || PhaseChanges != changes) return;
+        SwapPictures();
+        SetPhase(3);
+        EffectStep = 1;
+        UpdateBar(!Started, false);
+    }
+    if (Phase == 3) {
+        const int changes = PhaseChanges;
+        RunInEffect();
+        if ((Interrupted || Paused) && !ManualStep) return;
+        if (Closed || PhaseChanges != changes) return;
+        Started = true;
+        StartTimer();
+        if (preloadNext && LoadNext()) NextLoaded = true;
+        SetPhase(1);
+    }
+}
+
+bool ShowCore::EffectLoop(bool entering) {
+    int32_t& effect = entering ? Settings.InEffect : Settings.OutEffect;
+    int32_t& direction = entering ? Settings.InDirection : Settings.OutDirection;
+    const int saved = effect;
+    if (saved == EffectRandom) {
+        if (ChosenEffect == 0) PickRandomEffect(ChosenEffect, direction, RandomClock);
+    } else {
+        ChosenEffect = saved;
+    }
+    const int total = entering ? InSteps : OutSteps;
+    const int steps = entering && saved <= 0 ? 1 : total;  // no enter effect: one repaint
+    while (EffectStep <= steps) {
+        effect = ChosenEffect;
+        const bool draws = ChosenEffect > 0 && !(entering && ChosenEffect == EffectMove);
+        if (draws)
+            RunTransitionStep(Composition, CurrentPicture.get(), NextPicture.get(), total, EffectStep, ChosenEffect,
+                              direction, PictureRect, ClientRect, Settings.BGColor, entering);
+        Repaint(false);
+        PresentedAtMs = Platform.NowMs();
+        effect = saved;
+        PumpInput();
+        if ((Interrupted || Paused) && !ManualStep) return false;
+        if (effect != saved || Closed) return false;
+        ++EffectStep;
+    }
+    return true;
+}
+
+void ShowCore::RunOutEffect() {
+    if (EffectStep == 1) {
+        ComputePictureRects();
+        ChosenEffect = 0;
+    }
+    EffectLoop(false);
+}
+
+void ShowCore::RunInEffect() {
+    if (EffectStep == 1) {
+        AreaDirty = true;
+        ComputePictureRects();
+        ChosenEffect = 0;
+        ClearMargins();
+    }
+    EffectLoop(true);
+}
+
+void ShowCore::PumpInput() {
+    // Each step has a display frame of its own: wait for it, then take the input.
+    Platform.WaitUntil(PresentedAtMs + Platform.FrameIntervalMs());
+    for (const PendingInput& input : Platform.TakePendingInput()) {
+        if (Closed) return;
+        switch (input.Type) {
+            case PendingInput::KeyDown:
+                Interrupted = true;
+                OnKeyDown(input.Key);
+                break;
+            case PendingInput::LeftButtonDown:
+            case PendingInput::LeftButtonUp:
+                if (input.OnBarControl) Interrupted = true;
+                if (input.OnBarControl && input.Type == PendingInput::LeftButtonUp) OnCommand(input.BarCommand);
+                else if (!input.OnBarControl && input.Type == PendingInput::LeftButtonDown) OnLeftButtonDown();
+                break;
+            case PendingInput::RightButtonDown:
+                break;  // only key and left-button input is taken between steps
+        }
+    }
+}
+
+void ShowCore::StartTimer() {
+    if (!AutoAdvance || TimerOn || Paused) return;
+    if (Platform.StartTimer(kAdvanceTimer, Interval)) {
+        TimerId = kAdvanceTimer;
+        TimerOn = true;
+    } else {
+        AutoAdvance = false;  // no timer: the show goes on by hand
+    }
+}
+
+void ShowCore::StopTimer() {
+    if (!TimerOn) return;
+    Platform.StopTimer(TimerId);
+    TimerOn = false;
+}
+
+void ShowCore::OnTimer(int id) {
+    if (!TimerOn || id != TimerId) return;
+    StopTimer();
+    if (!Paused) Step(true);
+}
+
+void ShowCore::TogglePause(bool rewind) {
+    StopTimer();
+    Platform.SetFocus();
+    Paused = !Paused;
+    UpdateBar(false, true);
+    if (rewind) {
+        Slides.CurrentIndex = -1;
+        LoadNext();
+    }
+    if (!Paused) {
+        Interrupted = false;
+        Step(true);
+    }
+}
+
+void ShowCore::Previous() {
+    if (Slides.CurrentIndex == 0) return;
+    if (Slides.MarkedOnly) {
+        const int i = Slides.PrevMarked();
+        if (i < 0) return;
+        Slides.CurrentIndex = i - 1;
+    } else {
+        Slides.CurrentIndex -= 2;
+        LoadNext();
+    }
+    Step(false);
+}
+
+void ShowCore::OnCommand(int command) {
+    const int savedIn = Settings.InEffect, savedOut = Settings.OutEffect;
+    switch (command) {
+        case CommandNext:
+            Platform.SetFocus();
+            UpdateBar(false, false);
+            Settings.InEffect = Settings.OutEffect = 0;
+            ManualStep = true;
+            Interrupted = false;
+            if (Phase == 3) Step(true);  // finish the interrupted enter phase first
+            Step(true);
+            Settings.InEffect = savedIn, Settings.OutEffect = savedOut;
+            ManualStep = false;
+            break;
+        case CommandPrevious:
+            Platform.SetFocus();
+            UpdateBar(false, false);
+            Settings.InEffect = Settings.OutEffect = 0;
+            Interrupted = false;
+            SetPhase(1);
+            ManualStep = true;
+            Previous();
+            ManualStep = false;
+            Settings.InEffect = savedIn, Settings.OutEffect = savedOut;
+            break;
+        case CommandPlayPause:
+            TogglePause(false);
+            break;
+        default:
+            break;
+    }
+}
+
+void ShowCore::NextByHand() {
+    if (AutoAdvance) return;
+    if (NextEnabled) Step(true);
+    else AskEnd();
+}
+
+void ShowCore::PreviousByHand() {
+    if (AutoAdvance) return;
+    Previous();
+}
+
+void ShowCore::AskEnd() {
+    StopTimer();
+    SuspendPaint = DialogOpen = true;
+    const MessageAnswer answer =
+        Platform.Messages().ShowMessage(LoadString(107), "Brisu", MessageButtons::YesNo, MessageIcon::Question);
+    if (answer == MessageAnswer::Yes) {
+        Quit();
+        return;
+    }
+    SuspendPaint = DialogOpen = false;
+    Repaint(true);
+    Platform.SetFocus();
+    ResumeAfterDialog();
+}
+
+void ShowCore::ResumeAfterDialog() {
+    if (!CanResume()) return;
+    Interrupted = false;
+    Step(true);
+}
+
+void ShowCore::UpdateBar(bool refreshCount, bool refreshPlayButton) {
+    if (!Settings.ShowControlBar) return;
+    const SlideList& s = Slides;
+    PrevEnabled = !(s.CurrentIndex == 0 || (s.MarkedOnly && s.PrevMarked() < 0));
+    NextEnabled = true;
+    if (s.CurrentIndex == s.LastIndex && (s.RepeatMode == 0 || s.MarkedOnly || (s.RepeatMode == 2 && !s.AnyMarked())))
+        NextEnabled = false;
+    if (s.CurrentIndex < s.LastIndex && s.MarkedOnly && s.NextMarked() < 0) NextEnabled = false;
+    ShowPlatform::BarState state;
+    state.Page = s.CurrentIndex + 1;
+    state.PageCount = s.LastIndex + 1;
+    state.PrevEnabled = PrevEnabled && (!AutoAdvance || Paused);
+    state.NextEnabled = NextEnabled && (!AutoAdvance || Paused);
+    state.PlayEnabled = AutoAdvance;
+    state.Playing = AutoAdvance && !Paused;
+    state.RefreshCount = refreshCount;
+    state.RefreshPlayButton = refreshPlayButton;
+    Platform.ShowBar(state);
+}
