@@ -8,6 +8,7 @@
 
 #include "geometry.h"
 #include "message_box.h"
+#include "show_settings.h"
 
 // Key codes of the keys the show reacts to.
 enum ShowKey { KeyEnter = 13, KeyEscape = 27, KeySpace = 32, KeyPageUp = 33, KeyPageDown = 34 };
@@ -15,15 +16,25 @@ enum ShowKey { KeyEnter = 13, KeyEscape = 27, KeySpace = 32, KeyPageUp = 33, Key
 // An input event taken out of the queue between two effect steps.
 struct PendingInput {
     enum Kind { KeyDown, LeftButtonDown, LeftButtonUp, RightButtonDown } Type = KeyDown;
+    // Where a button event went: the show window itself, the bar's own background (which
+    // does nothing), or a control on the bar, whose command BarCommand then names.
+    enum Where { ShowWindow, Bar, BarControl } Target = ShowWindow;
     int Key = 0;
-    // Left-button events: the click went to a control on the bar (not to the show window
-    // itself nor to the bar's background), and which command that control gives.
-    bool OnBarControl = false;
     int BarCommand = 0;
 };
 
-// Commands of the control bar's buttons.
-enum BarCommand { CommandPrevious = 1022, CommandNext = 1023, CommandPlayPause = 1024 };
+// Commands of the control bar's buttons (and of the show-bar and hide-bar buttons, 1030).
+enum BarCommand {
+    CommandQuit = 1020,
+    CommandSettings = 1021,
+    CommandPrevious = 1022,
+    CommandNext = 1023,
+    CommandPlayPause = 1024,
+    CommandHide = 1029,
+    CommandToggleBar = 1030,
+    CommandSavePhotos = 1031,
+    CommandAbout = 1077,
+};
 
 class SoundPlayer {
 public:
@@ -80,4 +91,31 @@ public:
     };
     virtual void ShowBar(const BarState& state) = 0;
     virtual int BarHeight() = 0;
+    // Makes the bar visible (and the show-bar button hidden), or the other way round.
+    virtual void ShowHideBar(bool showBar) { (void)showBar; }
+
+    // The show's modal dialogs. Each returns when the user has closed it; the show stops
+    // its timer and suspends painting around them.
+    struct SheetResult {
+        bool Accepted = false;   // closed with OK
+        ShowSettings Settings;   // the sheet's values, when accepted
+        int LastPage = 0;        // the page that was active when the sheet closed
+        bool SoundTried = false; // a sound was tried on the background page
+    };
+    // ownedByShow false: the sheet was asked for from the command line, with no show
+    // behind it; it is centred on the screen under the pointer.
+    virtual SheetResult RunSettingsSheet(const ShowSettings& settings, int startPage, bool ownedByShow) {
+        (void)settings, (void)startPage, (void)ownedByShow;
+        return {};
+    }
+    virtual void RunAboutBox() {}
+    struct SaveChoice {
+        bool Accepted = false;
+        bool All = false;    // "Tutte" rather than "Questa"
+        std::string Folder;  // an existing folder, without a trailing '/'
+    };
+    virtual SaveChoice RunSaveDialog(const std::string& folder) {
+        (void)folder;
+        return {};
+    }
 };

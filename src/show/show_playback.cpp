@@ -101,9 +101,11 @@ void ShowCore::PumpInput() {
                 break;
             case PendingInput::LeftButtonDown:
             case PendingInput::LeftButtonUp:
-                if (input.OnBarControl) Interrupted = true;
-                if (input.OnBarControl && input.Type == PendingInput::LeftButtonUp) OnCommand(input.BarCommand);
-                else if (!input.OnBarControl && input.Type == PendingInput::LeftButtonDown) OnLeftButtonDown();
+                if (input.Target == PendingInput::BarControl) Interrupted = true;
+                if (input.Target == PendingInput::BarControl && input.Type == PendingInput::LeftButtonUp)
+                    OnCommand(input.BarCommand);
+                else if (input.Target != PendingInput::BarControl && input.Type == PendingInput::LeftButtonDown)
+                    OnLeftButtonDown();
                 break;
             case PendingInput::RightButtonDown:
                 break;  // only key and left-button input is taken between steps
