@@ -18,8 +18,8 @@ struct PendingInput {
     enum Kind { KeyDown, LeftButtonDown, LeftButtonUp, RightButtonDown } Type = KeyDown;
     // Where a button event went: the show window itself, the bar's own background (which
     // does nothing), or a control on the bar, whose command BarCommand then names.
-    enum Where { ShowWindow, Bar, BarControl } Target = ShowWindow;
     int Key = 0;
+    enum Where { ShowWindow, Bar, BarControl } Target = ShowWindow;
     int BarCommand = 0;
 };
 

@@ -251,8 +251,8 @@ TEST_F(ShowTest, OtherKeysDoNotStopAnEffect) {
 TEST_F(ShowTest, PauseDuringALeaveEffectAndPlayFromThatStep) {
     Make(3, kWipes + "[Mode]\nShowControlBar=1\n");
     Start();
-    PendingInput pause{PendingInput::LeftButtonUp, 0, true, CommandPlayPause};
-    platform.Script[14] = {PendingInput{PendingInput::LeftButtonDown, 0, true, CommandPlayPause}, pause};
+    PendingInput pause{PendingInput::LeftButtonUp, 0, PendingInput::BarControl, CommandPlayPause};
+    platform.Script[14] = {PendingInput{PendingInput::LeftButtonDown, 0, PendingInput::BarControl, CommandPlayPause}, pause};
     Tick();
     EXPECT_TRUE(core->Paused);
     EXPECT_EQ(core->Phase, 2);
@@ -352,7 +352,7 @@ TEST_F(ShowTest, AClickOnTheBarStopsAndAMouseMoveResumes) {
     Make(3, kWipes);
     Start();
     // A click on a bar control whose command does not resume (a page field, say).
-    platform.Script[13] = {PendingInput{PendingInput::LeftButtonDown, 0, true, 0}};
+    platform.Script[13] = {PendingInput{PendingInput::LeftButtonDown, 0, PendingInput::BarControl, 0}};
     Tick();
     EXPECT_TRUE(core->Interrupted);
     EXPECT_EQ(core->Phase, 2);
