@@ -11,3 +11,15 @@ function(brisu_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "BRISU_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()
+
+# brisu_qt_test(NAME source... LIBS lib...): one Qt Test executable registered in ctest,
+# run on the offscreen platform.
+function(brisu_qt_test name)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT
+                       "QT_QPA_PLATFORM=offscreen;BRISU_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+endfunction()

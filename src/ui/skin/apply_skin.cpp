@@ -1,0 +1,3 @@
+#include "apply_skin.h"
+
+void ApplySkin(QWidget* window) { (void)window; }
