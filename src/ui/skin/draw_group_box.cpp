@@ -16,10 +16,20 @@ struct Box {
 Box BoxOf(const QRect& client) { return {client.left(), client.top(), client.right(), client.bottom()}; }
 }  // namespace
 
+// The title as shown: "&&" is an ampersand, a single '&' marks the mnemonic.
+static QString ShownText(const QString& text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
 QRect GroupBoxTextRect(const QRect& client, const QString& text, const QFont& font) {
     const Box b = BoxOf(client);
     const QFontMetrics metrics(font);
-    const int w = std::min(metrics.size(Qt::TextShowMnemonic | Qt::TextSingleLine, WindowText(text)).width(),
+    const int w = std::min(metrics.horizontalAdvance(ShownText(WindowText(text))),
                            b.right - b.left - 24);
     return QRect(b.left + 12, b.top, std::max(w, 0), metrics.height());
 }
@@ -33,7 +43,7 @@ void DrawGroupBox(QPainter& painter, const QRect& client, const QString& text, c
     painter.setPen(kDialogText);
     painter.drawText(QRect(QPoint(b.left + 12, b.top), QPoint(b.right - 12 - 1, b.bottom)),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic, title);
-    const int w = std::min(metrics.size(Qt::TextShowMnemonic | Qt::TextSingleLine, title).width(), b.right - b.left - 24);
+    const int w = std::min(metrics.horizontalAdvance(ShownText(title)), b.right - b.left - 24);
     const int h = metrics.height() / 2;
 
     LinePen pen(painter);

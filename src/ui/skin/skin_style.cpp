@@ -66,7 +66,8 @@ void DrawTabWidgetPanel(QPainter& painter, const QTabWidget& tabs) {
     const QTabBar* bar = tabs.tabBar();
     if (!bar || bar->count() == 0) return;  // a tab control without items paints nothing
     const int s = bar->currentIndex() < 0 ? 0 : bar->currentIndex();
-    const QRect item = bar->tabRect(s).translated(bar->geometry().topLeft());
+    QRect item = bar->tabRect(s).translated(bar->geometry().topLeft());
+    if (s == bar->count() - 1 && item.right() + 1 >= bar->geometry().right() + 1) item.setRight(item.right() - 1);
     const QRect client = tabs.rect();
     skin::DrawTabPanel(painter, client.left(), client.top(), client.right(), client.bottom(),
                        item.left() - client.left(), item.right() + 1 - client.left(), item.bottom() - client.top(), true);
@@ -166,7 +167,12 @@ void SkinStyle::drawControl(ControlElement element, const QStyleOption* option, 
     case CE_TabBarTab:
         if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
             tab && qobject_cast<const QTabBar*>(widget) && IsTopTabs(tab->shape)) {
-            skin::DrawTabItem(*painter, widget, tab->rect, tab->text, widget->font(), tab->state & State_Selected);
+            const bool followed =
+                tab->position != QStyleOptionTab::End && tab->position != QStyleOptionTab::OnlyOneTab;
+            // The last tab's edge column would fall just outside a tab bar sized to its tabs.
+            QRect item = tab->rect;
+            if (!followed && item.right() + 1 >= widget->width()) item.setRight(item.right() - 1);
+            skin::DrawTabItem(*painter, widget, item, tab->text, widget->font(), tab->state & State_Selected, followed);
             return;
         }
         break;
