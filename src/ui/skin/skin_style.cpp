@@ -153,8 +153,9 @@ void SkinStyle::drawControl(ControlElement element, const QStyleOption* option, 
                             const QWidget* widget) const {
     switch (element) {
     case CE_PushButton:
+        // A flat button is the picture button of its owner: the platform draws it.
         if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-            button && qobject_cast<const QPushButton*>(widget)) {
+            button && qobject_cast<const QPushButton*>(widget) && !(button->features & QStyleOptionButton::Flat)) {
             skin::PushButtonState state;
             state.pressed = button->state & State_Sunken;
             state.focused = button->state & State_HasFocus;

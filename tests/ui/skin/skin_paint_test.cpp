@@ -87,6 +87,8 @@ private slots:
     void checkBoxesKeepPlatformLook_data();
     void checkBoxesKeepPlatformLook();
     void readOnlyEditRepaintsUnderNewText();
+    void controlsMadeAfterApplySkin();
+    void sheetPageTilesFromItsOwnCorner();
     void ordinaryEditKeepsPlatformLook();
 };
 
@@ -444,6 +446,38 @@ void SkinPaintTest::ordinaryEditKeepsPlatformLook() {
     reference.show();
     QVERIFY(QTest::qWaitForWindowExposed(&reference));
     QCOMPARE(Crop(Grab(dialog.get()), edit->geometry()), Crop(Grab(&reference), plain->geometry()));
+}
+
+// The dialog bases skin themselves in their constructors, before their controls exist.
+void SkinPaintTest::controlsMadeAfterApplySkin() {
+    auto dialog = MakeDialog({200, 80});
+    ApplySkin(dialog.get());
+    auto* button = Add<QPushButton>(dialog.get(), {20, 20, 80, 30});
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    const QImage image = Grab(dialog.get());
+    QCOMPARE(QColor(image.pixel(5, 5)), skin::kBackgroundFill);
+    QCOMPARE(QColor(image.pixel(button->x() + 3, button->y() + 3)), skin::kButtonFaceFill);
+}
+
+// A page of the sheet is a skinned window of its own: its background starts again at
+// its top-left corner inside the tab control.
+void SkinPaintTest::sheetPageTilesFromItsOwnCorner() {
+    TheHookDlg().Picture(SkinSlot::Background) = PatternPicture(11, 3, 3);
+    auto dialog = MakeDialog({260, 160});
+    auto* tabs = Add<QTabWidget>(dialog.get(), {7, 9, 240, 140});
+    auto* page = new QWidget;
+    ApplySkin(page);
+    tabs->addTab(page, "Visualizzazione");
+    ShowSkinned(dialog.get());
+    const QImage image = Grab(dialog.get());
+    const QRect area(page->mapTo(dialog.get(), QPoint(0, 0)), page->size());
+    QVERIFY(area.width() > 100 && area.height() > 50);
+    int wrong = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            wrong += image.pixel(x, y) != Pattern(3, (x - area.left()) % 11, (y - area.top()) % 3);
+    QCOMPARE(wrong, 0);
 }
 
 QTEST_MAIN(SkinPaintTest)
