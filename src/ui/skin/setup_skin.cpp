@@ -1,5 +1,6 @@
 #include "setup_skin.h"
 
+#include <QCoreApplication>
 #include <filesystem>
 #include <system_error>
 
@@ -40,6 +41,13 @@ std::string SkinFolder(const std::string& programFolder, const std::string& firs
 
 bool SetupSkin(const std::string& background, const std::string& second, const std::string& button,
                const std::string& pressed, const std::string& faceName, const std::string& programFolder) {
+    // The pictures go when the application object goes, while the memory blocks'
+    // bookkeeping (made on first use, so possibly after the owner) still exists.
+    static const bool atEnd = [] {
+        qAddPostRoutine([] { TheHookDlg().DeletePictures(); });
+        return true;
+    }();
+    (void)atEnd;
     fontName = faceName;
     const std::string folder = SkinFolder(programFolder, background);
     bool all = LoadSlot(SkinSlot::Background, background, folder);
