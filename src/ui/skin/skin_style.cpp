@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,8 +35,20 @@ bool LabelErases(const QLabel* label) {
     return !(label->alignment() & Qt::AlignHCenter);
 }
 
+bool IsReadOnlyText(const QWidget* widget) {
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) return plain->isReadOnly();
+    if (const auto* rich = qobject_cast<const QTextEdit*>(widget)) return rich->isReadOnly();
+    return false;
+}
+
+// The viewport of a read-only multi-line edit, where its text is drawn.
+bool IsReadOnlyTextViewport(const QWidget* widget) {
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(widget ? widget->parentWidget() : nullptr);
+    return area && area->viewport() == widget && IsReadOnlyText(area);
+}
+
 bool ErasesWithBackground(const QWidget* widget) {
-    if (IsSkinnedWindow(widget)) return true;
+    if (IsSkinnedWindow(widget) || IsReadOnlyTextViewport(widget)) return true;
     if (qobject_cast<const QTabWidget*>(widget) || qobject_cast<const QSlider*>(widget) ||
         qobject_cast<const QToolBar*>(widget))
         return true;
@@ -43,7 +57,7 @@ bool ErasesWithBackground(const QWidget* widget) {
 }
 
 bool WantsStyledBackground(const QWidget* widget) {
-    return IsSkinnedWindow(widget) || qobject_cast<const QTabWidget*>(widget) ||
+    return IsSkinnedWindow(widget) || IsReadOnlyTextViewport(widget) || qobject_cast<const QTabWidget*>(widget) ||
            qobject_cast<const QSlider*>(widget) || qobject_cast<const QToolBar*>(widget) ||
            qobject_cast<const QLabel*>(widget);
 }
@@ -52,6 +66,8 @@ bool IsReadOnlyEdit(const QWidget* widget) {
     const auto* edit = qobject_cast<const QLineEdit*>(widget);
     return edit && edit->isReadOnly();
 }
+
+constexpr const char* kOwnFill = "brisuSkinFill";  // the viewport's own filling, switched off here
 
 bool IsTopTabs(QTabBar::Shape shape) { return shape == QTabBar::RoundedNorth || shape == QTabBar::TriangularNorth; }
 
@@ -98,7 +114,11 @@ void SkinStyle::polish(QWidget* widget) {
         widget->setProperty(kOwnBackground, true);
     }
     if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) widget->setAutoFillBackground(false);
-    if (IsReadOnlyEdit(widget)) {
+    if (IsReadOnlyTextViewport(widget) && widget->autoFillBackground()) {
+        widget->setAutoFillBackground(false);
+        widget->setProperty(kOwnFill, true);
+    }
+    if (IsReadOnlyEdit(widget) || IsReadOnlyText(widget)) {
         QPalette palette = widget->palette();
         SetDialogText(palette, QPalette::Text);
         widget->setPalette(palette);
@@ -109,6 +129,10 @@ void SkinStyle::unpolish(QWidget* widget) {
     if (widget->property(kOwnBackground).toBool()) {
         widget->setAttribute(Qt::WA_StyledBackground, false);
         widget->setProperty(kOwnBackground, QVariant());
+    }
+    if (widget->property(kOwnFill).toBool()) {
+        widget->setAutoFillBackground(true);
+        widget->setProperty(kOwnFill, QVariant());
     }
     QProxyStyle::unpolish(widget);
 }

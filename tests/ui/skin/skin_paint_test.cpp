@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -154,6 +155,7 @@ void SkinPaintTest::picturesTileFromEachRectangle_data() {
     QTest::newRow("centred label shows the dialog") << "centred" << 3 << -1 << QSize(11, 3);
     QTest::newRow("tab control") << "tabs" << 3 << 0 << QSize(11, 3);
     QTest::newRow("read-only edit") << "edit" << 3 << -2 << QSize(11, 3);
+    QTest::newRow("read-only text box") << "text" << 3 << -3 << QSize(11, 3);
 }
 
 void SkinPaintTest::picturesTileFromEachRectangle() {
@@ -171,6 +173,7 @@ void SkinPaintTest::picturesTileFromEachRectangle() {
     Add<QLabel>(dialog.get(), {21, 93, 40, 16}, "centred")->setAlignment(Qt::AlignCenter);
     Add<QTabWidget>(dialog.get(), {121, 57, 50, 30}, "tabs");
     Add<QLineEdit>(dialog.get(), {183, 101, 67, 25}, "edit")->setReadOnly(true);
+    Add<QPlainTextEdit>(dialog.get(), {67, 113, 91, 37}, "text")->setReadOnly(true);
     ShowSkinned(dialog.get());
     const QImage image = Grab(dialog.get());
 
@@ -184,6 +187,12 @@ void SkinPaintTest::picturesTileFromEachRectangle() {
         area = area.adjusted(line, line, -line, -line);
         origin = area.topLeft();
         inset = 1;
+    }
+    if (inset == -3) {  // the text box's viewport, inside its frame
+        QWidget* viewport = static_cast<QAbstractScrollArea*>(target)->viewport();
+        area = QRect(viewport->mapTo(dialog.get(), QPoint(0, 0)), viewport->size());
+        origin = area.topLeft();
+        inset = 0;
     }
     area = area.adjusted(std::max(inset, 0), std::max(inset, 0), -std::max(inset, 0), -std::max(inset, 0));
     int wrong = 0;
