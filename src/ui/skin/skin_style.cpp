@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,6 +15,7 @@
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QToolBar>
 
 #include "paint_face.h"
@@ -27,6 +27,8 @@ namespace {
 constexpr const char* kSkinnedWindow = "brisuSkinnedWindow";
 // Set on widgets whose styled background this style switched on, to undo it.
 constexpr const char* kOwnBackground = "brisuSkinBackground";
+// Set on text viewports whose own filling this style switched off.
+constexpr const char* kOwnFill = "brisuSkinFill";
 
 // A label paints its own background when its text is left or right aligned, or when it
 // shows a picture; a centred label lets its parent show through.
@@ -66,8 +68,6 @@ bool IsReadOnlyEdit(const QWidget* widget) {
     const auto* edit = qobject_cast<const QLineEdit*>(widget);
     return edit && edit->isReadOnly();
 }
-
-constexpr const char* kOwnFill = "brisuSkinFill";  // the viewport's own filling, switched off here
 
 bool IsTopTabs(QTabBar::Shape shape) { return shape == QTabBar::RoundedNorth || shape == QTabBar::TriangularNorth; }
 
