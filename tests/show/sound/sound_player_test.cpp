@@ -15,6 +15,7 @@
 #include <SDL_mixer.h>
 
 #include "sdl_sound_player.h"
+#include "show_core.h"
 
 namespace {
 
@@ -169,6 +170,61 @@ TEST_F(SoundPlayerTest, MidiStopIsNotSuccessful) {
     EXPECT_EQ(reports.load(), 2);
     EXPECT_FALSE(lastSuccessful.load());
     EXPECT_EQ(Mix_PlayingMusic(), 1);
+}
+
+// The show's sound moments with the real player: the piece's end, handed over to the
+// show's thread as the window does, sets SoundPending when the sound repeats; a stop does not.
+class QuietPlatform : public ShowPlatform, public MessageBoxHost {
+public:
+    explicit QuietPlatform(SoundPlayer& sound) : Player(sound) {}
+    bool StartTimer(int, int) override { return true; }
+    void StopTimer(int) override {}
+    double NowMs() override { return 0; }
+    void WaitUntil(double) override {}
+    std::vector<PendingInput> TakePendingInput() override { return {}; }
+    void Invalidate(const ZRect&) override {}
+    void Validate(const ZRect&) override {}
+    void UpdateWindow() override {}
+    void ShowWindow() override {}
+    void SetFocus() override {}
+    void Minimise() override {}
+    void Close() override {}
+    int ScreenHeight() override { return 240; }
+    MessageBoxHost& Messages() override { return *this; }
+    SoundPlayer& Sound() override { return Player; }
+    int TextWidth(const std::string& text) override { return int(text.size()) * 10; }
+    int LineHeight() override { return 24; }
+    void ShowBar(const BarState&) override {}
+    int BarHeight() override { return 30; }
+    MessageAnswer ShowMessage(const std::string&, const std::string&, MessageButtons, MessageIcon) override {
+        return MessageAnswer::Ok;
+    }
+    SoundPlayer& Player;
+};
+
+TEST_F(SoundPlayerTest, MidiEndSetsSoundPendingThroughTheShow) {
+    WriteMidi(dir + "short.MID", 1, 48);
+    WriteMidi(dir + "long.mid", 4, 2000);
+    std::ofstream(dir + "Brisu.ini") << "[Background]\nWannaRepeatSound=1\n";
+    SdlSoundPlayer player(report);
+    ASSERT_TRUE(player.Available());
+    QuietPlatform platform(player);
+    SlideList slides(dir, "Brisu", platform);
+    ShowCore core(slides, platform, dir + "Brisu.ini", dir);
+
+    core.SoundPending = false;
+    core.PlaySoundFile(dir + "long.mid", true, true);
+    ASSERT_EQ(Mix_PlayingMusic(), 1);
+    core.StopSounds(true, true);
+    ASSERT_EQ(reports.load(), 1);
+    core.OnMidiFinished(lastSuccessful.load());
+    EXPECT_FALSE(core.SoundPending);
+
+    reports.store(0);
+    core.PlaySoundFile(dir + "short.MID", true, true);
+    ASSERT_TRUE(WaitForReport(8000));
+    core.OnMidiFinished(lastSuccessful.load());
+    EXPECT_TRUE(core.SoundPending);
 }
 
 }  // namespace
