@@ -1,5 +1,6 @@
 #include "sdl_sound_player.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -36,11 +37,29 @@ bool LooksLikeMidi(const std::string& path) {
     return got == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "RMID", 4) == 0;
 }
 
+// alsa-lib reports every failed attempt to open a device on stderr: without a sound card
+// a screenful before the dummy driver takes over. Quiet while the drivers are tried only.
+void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+void SetAlsaErrorHandler(AlsaErrorHandler handler) {
+    static void* const alsa = dlopen("libasound.so.2", RTLD_LAZY);  // the copy SDL loads too
+    if (!alsa) return;
+    using SetHandler = int (*)(AlsaErrorHandler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(handler);
+}
+
 bool TryOpen() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     if (Mix_OpenAudio(kRate, MIX_DEFAULT_FORMAT, kChannels, kBufferFrames) == 0) return true;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
+}
+
+bool TryOpenQuietly() {
+    SetAlsaErrorHandler(&QuietAlsaError);
+    const bool opened = TryOpen();
+    SetAlsaErrorHandler(nullptr);  // alsa-lib's own again
+    return opened;
 }
 
 // FluidSynth needs a soundfont; SDL_mixer's own default path is not one Debian installs.
@@ -81,7 +100,7 @@ SdlSoundPlayer::~SdlSoundPlayer() {
 bool SdlSoundPlayer::OpenMixer() {
     // SDL_AUDIODRIVER (or the hint) may already name the dummy driver, as the tests do.
     const char* driver = SDL_getenv("SDL_AUDIODRIVER");
-    if (TryOpen()) {
+    if (TryOpenQuietly()) {
         const char* current = SDL_GetCurrentAudioDriver();
         Dummy = current && SDL_strcmp(current, "dummy") == 0;
         return true;
