@@ -1,5 +1,5 @@
 // The playback machine: the three phases of a step, the effect loop and the input pump
-// between its steps, the advance timer and the commands.
+// between its steps, the advance timer, pausing, the hand triggers and the bar's state.
 #include "effect_codes.h"
 #include "show_core.h"
 #include "string_table.h"
@@ -161,39 +161,6 @@ void ShowCore::Previous() {
         LoadNext();
     }
     Step(false);
-}
-
-void ShowCore::OnCommand(int command) {
-    const int savedIn = Settings.InEffect, savedOut = Settings.OutEffect;
-    switch (command) {
-        case CommandNext:
-            Platform.SetFocus();
-            UpdateBar(false, false);
-            Settings.InEffect = Settings.OutEffect = 0;
-            ManualStep = true;
-            Interrupted = false;
-            if (Phase == 3) Step(true);  // finish the interrupted enter phase first
-            Step(true);
-            Settings.InEffect = savedIn, Settings.OutEffect = savedOut;
-            ManualStep = false;
-            break;
-        case CommandPrevious:
-            Platform.SetFocus();
-            UpdateBar(false, false);
-            Settings.InEffect = Settings.OutEffect = 0;
-            Interrupted = false;
-            SetPhase(1);
-            ManualStep = true;
-            Previous();
-            ManualStep = false;
-            Settings.InEffect = savedIn, Settings.OutEffect = savedOut;
-            break;
-        case CommandPlayPause:
-            TogglePause(false);
-            break;
-        default:
-            break;
-    }
 }
 
 void ShowCore::NextByHand() {
