@@ -54,6 +54,7 @@ bool ShowCore::EffectLoop(bool entering) {
     }
     const int total = entering ? InSteps : OutSteps;
     const int steps = entering && saved <= 0 ? 1 : total;  // no enter effect: one repaint
+    const int changes = PhaseChanges;
     while (EffectStep <= steps) {
         effect = ChosenEffect;
         const bool draws = ChosenEffect > 0 && !(entering && ChosenEffect == EffectMove);
@@ -66,6 +67,9 @@ bool ShowCore::EffectLoop(bool entering) {
         PumpInput();
         if ((Interrupted || Paused) && !ManualStep) return false;
         if (effect != saved || Closed) return false;
+        // A Step run from the pump (a click by hand, a resume after a dialog) has taken
+        // the show on: its EffectStep and step count are no longer this loop's.
+        if (PhaseChanges != changes) return false;
         ++EffectStep;
     }
     return true;
@@ -101,11 +105,15 @@ void ShowCore::PumpInput() {
                 break;
             case PendingInput::LeftButtonDown:
             case PendingInput::LeftButtonUp:
-                if (input.Target == PendingInput::BarControl) Interrupted = true;
-                if (input.Target == PendingInput::BarControl && input.Type == PendingInput::LeftButtonUp)
-                    OnCommand(input.BarCommand);
-                else if (input.Target != PendingInput::BarControl && input.Type == PendingInput::LeftButtonDown)
+                // A control of the bar stops the transition, unless its command (given on
+                // release) resumes it; the show window takes the press as a click; the
+                // bar's own background does nothing.
+                if (input.Target == PendingInput::BarControl) {
+                    Interrupted = true;
+                    if (input.Type == PendingInput::LeftButtonUp) OnCommand(input.BarCommand);
+                } else if (input.Target == PendingInput::ShowWindow && input.Type == PendingInput::LeftButtonDown) {
                     OnLeftButtonDown();
+                }
                 break;
             case PendingInput::RightButtonDown:
                 break;  // only key and left-button input is taken between steps
