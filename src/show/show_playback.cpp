@@ -212,7 +212,10 @@ void ShowCore::UpdateBar(bool refreshCount, bool refreshPlayButton) {
         NextEnabled = false;
     if (s.CurrentIndex < s.LastIndex && s.MarkedOnly && s.NextMarked() < 0) NextEnabled = false;
     ShowPlatform::BarState state;
-    state.Page = s.CurrentIndex + 1;
+    // While a picture leaves the list has already advanced: the page is the one still on
+    // the screen, the last one when the list has wrapped to the first.
+    state.Page = s.CurrentIndex + 1 - (Phase == 2 ? 1 : 0);
+    if (state.Page == 0) state.Page = s.LastIndex + 1;
     state.PageCount = s.LastIndex + 1;
     state.PrevEnabled = PrevEnabled && (!AutoAdvance || Paused);
     state.NextEnabled = NextEnabled && (!AutoAdvance || Paused);

@@ -367,3 +367,72 @@ TEST_F(ShowTest, LayoutOfAreaAndPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShowTest, PageNumberWhileAPictureLeaves) {
+    Make(3, kWipes + "[Mode]\nShowControlBar=1\n");
+    Start();
+    struct Case {
+        int Phase, CurrentIndex, Page;
+    };
+    // While a picture leaves, the list has already advanced: the page is the leaving one,
+    // and the last slide when the list has wrapped to the first.
+    for (const Case& c : {Case{1, 0, 1}, Case{3, 1, 2}, Case{2, 1, 1}, Case{2, 2, 2}, Case{2, 0, 3}}) {
+        core->Phase = c.Phase;
+        slides->CurrentIndex = c.CurrentIndex;
+        core->UpdateBar(true, false);
+        EXPECT_EQ(platform.Bar.Page, c.Page) << c.Phase << " " << c.CurrentIndex;
+        EXPECT_EQ(platform.Bar.PageCount, 3);
+    }
+    // In a running show: the bar is refreshed from the pump during the leave effect.
+    core->Phase = 1, slides->CurrentIndex = 0;
+    int page = 0;
+    platform.Hook[platform.Pumps + 4] = [&] {
+        core->UpdateBar(false, false);
+        page = platform.Bar.Page;
+    };
+    Tick();
+    EXPECT_EQ(page, 1);
+    EXPECT_EQ(platform.Bar.Page, 2);  // after the swap
+}
+
+TEST_F(ShowTest, TheSideStripsArePaintedWithTheBackground) {
+    Make(2, kWipes + "[Background]\nBGColorR=0\nBGColorG=0\nBGColorB=200\n");
+    Start();
+    const uint32_t blue = 200u << 16;
+    // The paint after the enter effect's margins were cleared covers both strips whole
+    // (a fill leaves out its last column and row).
+    auto widened = [](ZRect r) { return ZRect{r.left, r.top, r.right + 1, r.bottom + 1}; };
+    auto hasFill = [](const PaintPlan& plan, const ZRect& r, uint32_t colour) {
+        for (const auto& f : plan.Fills)
+            if (f.Rect == r && f.Colour == colour) return true;
+        return false;
+    };
+    platform.Plans.clear();
+    platform.Frames.clear();
+    platform.PaintMarked = true;
+    Tick();
+    size_t enter = 0;
+    while (enter < platform.Frames.size() && platform.Frames[enter].Phase != 3) ++enter;
+    ASSERT_LT(enter, platform.Plans.size());
+    const PaintPlan& first = platform.Plans[enter];
+    EXPECT_TRUE(hasFill(first, widened(core->LeftStrip), blue));
+    EXPECT_TRUE(hasFill(first, widened(core->RightStrip), blue));
+    ASSERT_LT(enter + 1, platform.Plans.size());
+    EXPECT_FALSE(hasFill(platform.Plans[enter + 1], widened(core->LeftStrip), blue));  // once
+
+    // With the background picture the strips are parts of it; a full repaint covers them.
+    core->Settings.ClipPath = "/clip.bmp";
+    core->ClearMargins();
+    PaintPlan plan = core->Paint({0, 0, 10, 10});
+    EXPECT_EQ(plan.ClipParts, (std::vector<ZRect>{core->LeftStrip, core->RightStrip}));
+    EXPECT_FALSE(hasFill(plan, widened(core->LeftStrip), blue));
+    core->ClearMargins();
+    core->FullRepaint = true;
+    plan = core->Paint({0, 0, 10, 10});
+    EXPECT_TRUE(plan.DrawClip);
+    EXPECT_TRUE(plan.ClipParts.empty());
+}
+
+}  // namespace

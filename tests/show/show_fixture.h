@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -43,11 +44,18 @@ public:
         if (Hook.count(Pumps)) Hook[Pumps]();
         return out;
     }
-    void Invalidate(const ZRect&) override {}
+    void Invalidate(const ZRect& r) override {
+        Marked = Marked.right <= Marked.left ? r
+                                             : ZRect{std::min(Marked.left, r.left), std::min(Marked.top, r.top),
+                                                     std::max(Marked.right, r.right), std::max(Marked.bottom, r.bottom)};
+    }
     void Validate(const ZRect&) override {}
     void UpdateWindow() override {
         if (!Core) return;
-        const PaintPlan plan = Core->Paint(Core->ClientRect);
+        // The whole client area, or (PaintMarked) the bounds of what was invalidated.
+        const ZRect update = PaintMarked && Marked.right > Marked.left ? Marked : Core->ClientRect;
+        Marked = {};
+        const PaintPlan plan = Core->Paint(update);
         Plans.push_back(plan);
         Frame f{Core->Phase, Core->EffectStep, Core->Slides.CurrentIndex, 0, plan.DrawCaptions ? plan.Captions.Title.Text : ""};
         if (Core->Composition && Core->Composition->HasPicture()) f.Centre = ModelGet(*Core->Composition, Core->Composition->Width() / 2, Core->Composition->Height / 2);
@@ -127,6 +135,8 @@ public:
     std::map<int, std::function<void()>> Hook;
     std::vector<Frame> Frames;
     std::vector<PaintPlan> Plans;  // one per paint, in the order of Frames
+    bool PaintMarked = false;
+    ZRect Marked;
     int Focus = 0;
     std::vector<int> TimerStarts;
     bool TimerRunning = false, TimerWorks = true, Visible = false, Minimised = false, ClosedWindow = false;
