@@ -76,7 +76,8 @@ public:
     void ResumeAfterDialog();
     void UpdateBar(bool refreshCount, bool refreshPlayButton);
 
-    // Window events.
+    // Window events. OnFirstShow comes once the bar is laid out (BarHeight known); it
+    // shows or hides the bar by ShowControlBar.
     void OnFirstShow(const ZRect& clientRect);
     void OnKeyDown(int key);
     void OnLeftButtonDown();
