@@ -138,11 +138,14 @@ TEST_F(SaveTest, ValidateFolder) {
 
 class SavePhotosTest : public SaveTest {
 protected:
-    // Slides of (title, source file name); the sources hold their own names.
+    // Slides of (title, source file name); new sources hold their own names, and a name
+    // with "missing" in it has no file.
     void MakeList(const std::vector<std::pair<std::string, std::string>>& slides) {
         std::string text;
         for (const auto& [title, source] : slides) {
-            if (source.find("missing") == std::string::npos) Write(dir + "src/" + source, "photo " + source);
+            const std::string path = dir + "src/" + source;
+            if (source.find("missing") == std::string::npos && access(path.c_str(), F_OK) != 0)
+                Write(path, "photo " + source);
             text += "!" + dir + "src/" + source + "\n";
             if (!title.empty()) text += "@" + title + "\n";
         }
@@ -248,6 +251,14 @@ TEST_F(SavePhotosTest, AFailedCopyKeepsTheOldFileAndTheOthersGoOn) {
     EXPECT_EQ(messages.Texts.size(), 2u);
     EXPECT_EQ(Names(dir + "out"), (std::set<std::string>{"Vecchia.jpg", "Nuova.jpg", "Cartella.jpg"}));
     EXPECT_EQ(ReadText(dir + "out/Cartella.jpg/keep"), "kept");
+
+    // A list naming a pipe (or a folder) is refused at once, not waited on.
+    mkfifo((dir + "src/pipe.jpg").c_str(), 0644);
+    MakeList({{"Tubo", "pipe.jpg"}, {"Cartella", "../src"}});
+    messages = {};
+    EXPECT_EQ(list->SavePhotos(true, dir + "out/", 1), 0);
+    EXPECT_EQ(messages.Texts.size(), 2u);
+    EXPECT_FALSE(Names(dir + "out").count("Tubo.jpg"));
 }
 
 TEST_F(SavePhotosTest, AFolderThatCannotBeWritten) {
