@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <cmath>
 
@@ -37,7 +38,12 @@ ControlBar::ControlBar(QWidget* showWindow) : ZDialogBar(ControlBarTemplate(), s
     for (int id : kCommands) {
         auto* button = control<QAbstractButton>(id);
         button->setProperty(kCommand, id);
-        connect(button, &QAbstractButton::clicked, this, [this, id] { emit Command(id); });
+        connect(button, &QAbstractButton::clicked, this, [this, id] {
+            // The command may end the show and take the bar with it.
+            const QPointer<ControlBar> alive(this);
+            emit Command(id);
+            if (alive) ApplyEnabling();
+        });
     }
     PageField = control<QLineEdit>(IdBarPage);
     CountField = control<QLineEdit>(IdBarCount);
@@ -131,6 +137,7 @@ void ControlBar::ShowHideBar(bool showBar) {
     if (ShowButton) ShowButton->setVisible(!showBar);
     setVisible(showBar);
     if (showBar) raise();
+    ApplyEnabling();
 }
 
 void ControlBar::SetPlayFaces(bool playing) {

@@ -56,7 +56,8 @@ private:
     FaceButton* MakeToggleButton(QWidget* parent, int normal, int pressed);
     void PlacePictureButtons();
     void SetPlayFaces(bool playing);
-    // The three enabling rules, from the last state the show gave.
+    // The three enabling rules, from the last state the show gave, applied again whenever
+    // the bar is shown or has run a command (the platform's idle refresh of the bar).
     void ApplyEnabling();
     qreal Ratio() const;
 

@@ -9,7 +9,7 @@
 
 #include "dialog_templates.h"
 #include "string_table.h"
-#include "validate_folder.h"
+#include "folder_rules.h"
 
 SaveDialog::SaveDialog(QWidget* owner, MessageBoxHost& messages, QString folder, QString home)
     : ZDialogBase(SaveTemplate(), owner), Messages(messages), Home(std::move(home)), Accepted(folder) {
