@@ -9,5 +9,8 @@ public:
     explicit AboutBox(QWidget* parent);
 };
 
+// Runs the About box modally over `owner`.
+void ExecAboutBox(QWidget* owner);
+
 // The version the About box shows.
 inline constexpr char kProgramVersion[] = "1.23.04";

@@ -90,25 +90,29 @@ QPainterPath GlyphPath(Glyph g, int w, int h) {
     return path;
 }
 
-// A film reel: a dark disc with five holes around a hub, the film leaving it at the
-// bottom right.
+// A film reel: a green disc (yellow when pressed) with five holes round a hub, and the
+// dark film leaving it towards the bottom right.
 void DrawReel(QPainter& p, int w, int h, bool pressed) {
     const double shift = pressed ? 1 : 0;
-    const QPointF c(w / 2.0 - 1.5 + shift, h / 2.0 - 0.5 + shift);
+    const QPointF c(w / 2.0 - 2 + shift, h / 2.0 - 1 + shift);
     const double r = 6.5;
     p.setPen(Qt::NoPen);
-    p.setBrush(kShadow);
-    // The film strip, tangent to the disc's bottom.
-    p.drawRect(QRectF(c.x(), c.y() + r - 3, 7.5, 3));
     p.setBrush(kDark);
-    p.drawEllipse(c, r, r);
+    p.drawRect(QRectF(c.x(), c.y() + r - 2.5, w - 3 - c.x(), 3.5));
+    p.setBrush(kFace);
+    for (double x = c.x() + 2; x < w - 3.5; x += 2.5) p.drawRect(QRectF(x, c.y() + r - 2, 1, 1));
+    p.setPen(QPen(pressed ? kYellowEdge : kGreenEdge, 1.0));
     p.setBrush(pressed ? kYellow : kGreen);
+    p.drawEllipse(c, r, r);
+    p.setPen(QPen(kDark, 0.8));
+    p.setBrush(kFace);
     for (int i = 0; i < 5; ++i) {
         const double a = -M_PI / 2 + i * 2 * M_PI / 5;
-        p.drawEllipse(QPointF(c.x() + 3.8 * std::cos(a), c.y() + 3.8 * std::sin(a)), 1.5, 1.5);
+        p.drawEllipse(QPointF(c.x() + 3.6 * std::cos(a), c.y() + 3.6 * std::sin(a)), 1.4, 1.4);
     }
-    p.setBrush(kFace);
-    p.drawEllipse(c, 1.2, 1.2);
+    p.setBrush(kDark);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(c, 1.0, 1.0);
 }
 
 void DrawGlyph(QPainter& p, const Entry& e) {

@@ -61,6 +61,8 @@ ControlBar::ControlBar(QWidget* showWindow) : ZDialogBar(ControlBarTemplate(), s
     SetPlayFaces(true);
 }
 
+ControlBar::~ControlBar() { delete ShowButton; }
+
 qreal ControlBar::Ratio() const { return ShowWindow->devicePixelRatioF(); }
 
 int ControlBar::ClientHeight() const { return ToDevice(TemplateSize().height(), Ratio()); }

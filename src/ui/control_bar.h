@@ -10,11 +10,13 @@
 // goes straight back to the show window and is reported as PageFieldFocused.
 #pragma once
 
+#include <QPointer>
+
 #include "dialog_bar.h"
+#include "face_button.h"
 #include "geometry.h"
 #include "show_platform.h"
 
-class FaceButton;
 class QLineEdit;
 
 class ControlBar : public ZDialogBar {
@@ -22,6 +24,8 @@ class ControlBar : public ZDialogBar {
 public:
     // Created hidden, as a child of the show window.
     explicit ControlBar(QWidget* showWindow);
+    // Takes the show-bar button (a child of the show window) with it.
+    ~ControlBar() override;
 
     // Rectangles in device pixels of the show window.
     struct Layout {
@@ -62,7 +66,7 @@ private:
     qreal Ratio() const;
 
     QWidget* ShowWindow;
-    FaceButton* ShowButton = nullptr;
+    QPointer<FaceButton> ShowButton;
     FaceButton* HideButton = nullptr;
     QLineEdit* PageField = nullptr;
     QLineEdit* CountField = nullptr;

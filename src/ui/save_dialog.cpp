@@ -49,3 +49,15 @@ void SaveDialog::Browse() {
     if (!chosen.endsWith(QLatin1Char('/'))) chosen += QLatin1Char('/');
     field->setText(chosen);
 }
+
+ShowPlatform::SaveChoice ExecSaveDialog(QWidget* owner, MessageBoxHost& messages, const std::string& folder) {
+    const QString home = QDir::homePath();
+    SaveDialog dialog(owner, messages, folder.empty() ? home : QString::fromStdString(folder), home);
+    ShowPlatform::SaveChoice choice;
+    choice.Accepted = dialog.exec() == QDialog::Accepted;
+    if (choice.Accepted) {
+        choice.All = dialog.All();
+        choice.Folder = dialog.Folder().toStdString();
+    }
+    return choice;
+}

@@ -7,6 +7,7 @@
 
 #include "dialog_base.h"
 #include "message_box.h"
+#include "show_platform.h"
 
 class SaveDialog : public ZDialogBase {
     Q_OBJECT
@@ -30,3 +31,7 @@ private:
     QString Home;
     QString Accepted;
 };
+
+// Runs the dialog modally over `owner` with `folder` proposed (the user's home folder
+// while none was accepted yet) and gives back the choice.
+ShowPlatform::SaveChoice ExecSaveDialog(QWidget* owner, MessageBoxHost& messages, const std::string& folder);

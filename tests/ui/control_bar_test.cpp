@@ -144,6 +144,16 @@ private slots:
         QVERIFY(!bar.ShowBarButton()->isVisible());
     }
 
+    void theShowBarButtonGoesWithTheBar() {
+        QWidget window;
+        auto* bar = new ControlBar(&window);
+        bar->LayoutBar({0, 0, 801, 601});
+        QPointer<QWidget> button = bar->ShowBarButton();
+        QVERIFY(button);
+        delete bar;
+        QVERIFY(!button);
+    }
+
     // Which buttons work and which faces they show, with slide 3 of 12 on the screen.
     void enablingAndFaces_data() {
         QTest::addColumn<bool>("timed");

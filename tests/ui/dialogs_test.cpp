@@ -123,6 +123,26 @@ private slots:
         QCOMPARE(dialog.Folder(), dir.path());
     }
 
+    void theFirstOpeningProposesTheHomeFolderAndGivesBackTheChoice() {
+        QTemporaryDir dir;
+        RecordingMessages messages;
+        QString proposed;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<SaveDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto* field = dialog->control<QLineEdit>(IdSaveFolder);
+            proposed = field->text();
+            field->setText(dir.path());
+            ClickRadio(dialog->control<QRadioButton>(IdSaveAll));
+            dialog->control<QPushButton>(IdOk)->click();
+        });
+        const ShowPlatform::SaveChoice choice = ExecSaveDialog(nullptr, messages, "");
+        QCOMPARE(proposed, QDir::homePath());
+        QVERIFY(choice.Accepted);
+        QVERIFY(choice.All);
+        QCOMPARE(QString::fromStdString(choice.Folder), dir.path());
+    }
+
     void cancelChecksNothing() {
         RecordingMessages messages;
         SaveDialog dialog(nullptr, messages, QStringLiteral("relative"), QDir::homePath());
