@@ -9,6 +9,8 @@
 #include "about_box.h"
 #include "bar_bitmaps.h"
 #include "control_bar.h"
+#include "property_page.h"
+#include "property_sheet.h"
 #include "save_dialog.h"
 #include "ui_test_support.h"
 
@@ -38,6 +40,41 @@ public:
         }
     }
 };
+const DialogTemplate& SamplePage() {
+    using enum ControlKind;
+    namespace S = ControlStyle;
+    static const DialogTemplate t{106, 180, 110, "Visualizzazione", {
+        {1055, GroupBox, "Dimensione", 7, 7, 80, 70},
+        {1045, RadioButton, "Ridotta", 14, 20, 60, 10, S::GroupStart},
+        {1046, RadioButton, "Media", 14, 33, 60, 10},
+        {1047, RadioButton, "Ingrandita", 14, 46, 60, 10},
+        {1048, RadioButton, "Originale", 14, 59, 60, 10},
+        {1056, GroupBox, "Mostra testo", 93, 7, 80, 70},
+        {1069, CheckBox, "Titolo", 100, 20, 60, 10},
+        {1029, CheckBox, "Data", 100, 33, 60, 10},
+        {1070, CheckBox, "Memo", 100, 46, 60, 10},
+        {1068, ComboBox, "", 7, 84, 100, 60},
+        {1014, ColourSwatch, "", 115, 84, 20, 12},
+        {1090, Slider, "", 140, 82, 35, 16, S::TickMarks},
+    }};
+    return t;
+}
+
+class SampleSheet : public ZPropertySheet {
+public:
+    SampleSheet() : ZPropertySheet(102, nullptr, 0) {
+        AddPage(new ZPropertyPage(SamplePage()));
+        AddPage(new ZPropertyPage(SamplePage(), 0));
+    }
+    void OnInitDialog() override {
+        const QSize base = BaseSize();
+        Widen(base.width() / 3);
+        auto* preview = new QLabel(QStringLiteral("anteprima"), this);
+        preview->setFrameStyle(QFrame::Box);
+        preview->setGeometry(base.width(), 9 * base.height() / 40, 7 * base.width() / 24, 5 * base.height() / 12);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,6 +91,11 @@ int main(int argc, char** argv) {
     if (mode == QLatin1String("save")) {
         SaveDialog dialog(nullptr, messages, QDir::homePath(), QDir::homePath());
         dialog.show();
+        return app.exec();
+    }
+    if (mode == QLatin1String("sheet")) {
+        SampleSheet sheet;
+        sheet.show();
         return app.exec();
     }
     QWidget window;
