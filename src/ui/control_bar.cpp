@@ -34,6 +34,8 @@ ZRect Shrunk(ZRect r) { return ZRect{r.left + 1, r.top + 1, r.right - 1, r.botto
 
 ControlBar::ControlBar(QWidget* showWindow) : ZDialogBar(ControlBarTemplate(), showWindow), ShowWindow(showWindow) {
     setObjectName(QStringLiteral("ControlBar"));
+    // A click on the bar's ground, a label or a disabled button is no click on the show.
+    setAttribute(Qt::WA_NoMousePropagation);
     setVisible(false);
     for (int id : kCommands) {
         auto* button = control<QAbstractButton>(id);
@@ -73,6 +75,7 @@ FaceButton* ControlBar::MakeToggleButton(QWidget* parent, int normal, int presse
     button->setProperty(kCommand, int(CommandToggleBar));
     button->SetFaces([](int id, qreal ratio) { return BarBitmap(id, ratio); }, normal, pressed, 0, 0);
     button->setFocusPolicy(Qt::NoFocus);
+    button->setAttribute(Qt::WA_NoMousePropagation);
     connect(button, &QAbstractButton::clicked, this, [this] { emit Command(CommandToggleBar); });
     return button;
 }
@@ -89,11 +92,15 @@ ControlBar::Layout ControlBar::LayoutBar(const ZRect& clientRect) {
     out.BarRect = clientRect;
     out.BarRect.top = clientRect.bottom - clientRect.top - b - 1;
     const int widthLogical = static_cast<int>(std::lround((clientRect.right - 1 - clientRect.left) / ratio));
-    const int topLogical = static_cast<int>(std::lround((clientRect.top + out.BarRect.top) / ratio));
+    const int topLogical = static_cast<int>(std::lround(out.BarRect.top / ratio));
     setGeometry(static_cast<int>(std::lround(clientRect.left / ratio)), topLogical, widthLogical, barLogical);
 
     // The show-bar button, centred on the bar's band at the window's left edge.
-    if (!ShowButton) ShowButton = MakeToggleButton(ShowWindow, BitmapShowBar, BitmapShowBarPressed);
+    if (!ShowButton) {
+        // Shown by ShowHideBar when the bar is hidden.
+        ShowButton = MakeToggleButton(ShowWindow, BitmapShowBar, BitmapShowBarPressed);
+        ShowButton->setVisible(false);
+    }
     const QSize toggle = BarBitmapSize(BitmapShowBar);
     const int h = ToDevice(toggle.height(), ratio);
     const int m = (h + b) / 2;

@@ -13,6 +13,15 @@
 
 namespace {
 
+// A show window that counts the mouse presses that reach it.
+class CountingWindow : public QWidget {
+public:
+    int Presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++Presses; }
+};
+
 // A platform that sends the show's bar display to a real bar and does nothing else.
 class BarPlatform : public ShowPlatform, public MessageBoxHost, public SoundPlayer {
 public:
@@ -72,7 +81,7 @@ struct BarFixture {
     FaceButton* Button(int id) const { return Bar->control<FaceButton>(id); }
     QString Field(int id) const { return Bar->control<QLineEdit>(id)->text(); }
 
-    QWidget Window;
+    CountingWindow Window;
     ControlBar* Bar;
     BarPlatform Platform;
     SlideList Slides;
@@ -261,6 +270,12 @@ private slots:
         QSignalSpy spy(f.Bar, &ControlBar::Command);
         QTest::mouseClick(f.Bar->controlById(CommandNext), Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(spy.count(), 0);
+        // Nor does it, or a click on a label or the bar's ground, reach the show window.
+        QTest::mouseClick(f.Bar->controlById(IdBarPageLabel), Qt::LeftButton);
+        QTest::mouseClick(f.Bar, Qt::LeftButton, {}, QPoint(f.Bar->width() - 3, 3));
+        QCOMPARE(f.Window.Presses, 0);
+        QTest::mouseClick(&f.Window, Qt::LeftButton, {}, QPoint(100, 100));
+        QCOMPARE(f.Window.Presses, 1);
     }
 
     void focusEnteringAPageFieldGoesBackToTheShowWindow() {
