@@ -45,6 +45,19 @@ void PreviewSequence::EndSegment() {
     ++Next;
 }
 
+void PreviewSequence::DrawDue(int k) {
+    // The first step of a phase paints the preview area (the picture rectangle may
+    // reach beyond it); later steps paint the picture rectangle. Drawing step 1 first
+    // keeps the client area exactly as after every step up to k.
+    if (LastDrawn == 0 && k > 1) {
+        Preview.DrawStep(1);
+        ++Shown;
+    }
+    Preview.DrawStep(k);
+    LastDrawn = k;
+    ++Shown;
+}
+
 bool PreviewSequence::Advance(double nowMs) {
     bool painted = false;
     while (Running()) {
@@ -56,8 +69,7 @@ bool PreviewSequence::Advance(double nowMs) {
         const double duration = pause ? kPauseMs : PhaseSteps * kStepMs;
         if (nowMs >= SegmentStartMs + duration) {
             if (!pause && LastDrawn < PhaseSteps) {
-                Preview.DrawStep(PhaseSteps);
-                ++Shown;
+                DrawDue(PhaseSteps);
                 painted = true;
             }
             EndSegment();
@@ -67,9 +79,7 @@ bool PreviewSequence::Advance(double nowMs) {
         if (!pause) {
             const int due = std::min(PhaseSteps, int(std::floor((nowMs - SegmentStartMs) / kStepMs)) + 1);
             if (due > LastDrawn) {
-                Preview.DrawStep(due);
-                LastDrawn = due;
-                ++Shown;
+                DrawDue(due);
                 painted = true;
             }
         }

@@ -36,6 +36,7 @@ private:
     enum Segment { CycleLeave, CycleEnter, Pause, StillEnter };
     bool BeginSegment();
     void EndSegment();
+    void DrawDue(int k);
 
     EffectPreview& Preview;
     std::vector<Segment> Segments;

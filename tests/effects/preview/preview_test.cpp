@@ -229,7 +229,9 @@ TEST(EffectPreviewTest, EnterWithMoveOrWithoutEffectShowsTheWholePicture) {
 // The animation draws, at each time, the very client area the synchronous cycle shows
 // after the step that is due then.
 TEST(PreviewSequenceTest, FramesAtChosenTimesEqualTheSynchronousCycle) {
-    const PreviewSettings settings = Effects(EffectScroll, DirRight, EffectMove, 0, 0, 0x102030);
+    // View size 2: the picture is wider than the preview area, which only the first step of
+    // each phase paints.
+    const PreviewSettings settings = Effects(EffectScroll, DirRight, EffectMove, 0, 2, 0x102030);
     std::vector<std::vector<uint8_t>> frames;  // after each ShowStep: opening + refresh
     {
         EffectPreview preview(1920, 1080);
