@@ -56,9 +56,6 @@ public:
     void ExchangePictures() { std::swap(TestPicture, OtherTestPicture); }
     void FinishCycle() { Started = true; }
 
-    // Asks the next paint to redraw the background and the preview area.
-    void MarkAllDirty() { FullRepaint = AreaDirty = true; }
-
     // The pieces, exposed for tests.
     void MakeTestPictures();
     bool FitPicture(ZIsm& picture) const;

@@ -104,6 +104,20 @@ private slots:
         QVERIFY(sheet.Preview->Running());  // the opening enter effect
     }
 
+    void centredOverItsOwnerOrOnTheScreen() {
+        QWidget owner;
+        owner.setGeometry(100, 80, 900, 700);
+        owner.show();
+        CPropSheetSetting owned(102, &owner, 0, "/nonexistent/", true);
+        owned.show();
+        QVERIFY((owned.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength() <= 2);
+        CPropSheetSetting alone(102, nullptr, 0, "/nonexistent/", false);
+        alone.show();
+        QScreen* under = QGuiApplication::screenAt(QCursor::pos());
+        const QRect screen = (under ? under : QGuiApplication::primaryScreen())->availableGeometry();
+        QVERIFY((alone.frameGeometry().center() - screen.center()).manhattanLength() <= 2);
+    }
+
     void lastPageIsTheActiveOneAtClose() {
         OpenSheet open(Sample(), 3);
         QCOMPARE(open.Sheet.ActiveIndex(), 3);
