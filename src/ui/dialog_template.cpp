@@ -141,6 +141,20 @@ QString TemplateText(const char* text, int textId) {
     return QString::fromUtf8(text ? text : "");
 }
 
+int CheckedRadio(const QButtonGroup* group) { return group ? group->checkedId() : -1; }
+
+void SetCheckedRadio(QButtonGroup* group, int index) {
+    if (!group) return;
+    if (QAbstractButton* button = group->button(index)) {
+        button->setChecked(true);
+        return;
+    }
+    // An exclusive group keeps one button checked: lift the rule to clear them all.
+    group->setExclusive(false);
+    for (QAbstractButton* button : group->buttons()) button->setChecked(false);
+    group->setExclusive(true);
+}
+
 void TemplateForm::Build(QWidget* host, const DialogTemplate& t) {
     Source = &t;
     Host = host;

@@ -36,7 +36,9 @@
 //   GroupBox                    QGroupBox with the text as its title
 //   RadioButton                 QRadioButton; GroupStart begins a new exclusive group
 //                               (radioGroup(firstId) gives its QButtonGroup, whose button
-//                               ids are 0, 1, ... in table order)
+//                               ids are 0, 1, ... in table order); a radio button without
+//                               GroupStart joins the group of the radio button before it.
+//                               CheckedRadio / SetCheckedRadio read and set the index.
 //   CheckBox                    QCheckBox
 //   ComboBox                    QComboBox, not editable unless Editable; the template's
 //                               height is that of the open list: the closed box is one
@@ -136,6 +138,11 @@ void SubstituteDialogFonts();
 
 // The text of a template entry: the string table's when TextId is set.
 QString TemplateText(const char* text, int textId);
+
+// The index of the checked button of a radio group (0, 1, ... in template order), -1 when
+// none is checked; and checking one, -1 clearing them all (a field not yet set).
+int CheckedRadio(const QButtonGroup* group);
+void SetCheckedRadio(QButtonGroup* group, int index);
 
 // The widgets built from one template inside a host widget.
 class TemplateForm {

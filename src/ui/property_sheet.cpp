@@ -1,7 +1,6 @@
 #include "property_sheet.h"
 
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTabWidget>
 
 #include "apply_skin.h"
@@ -82,8 +81,9 @@ void ZPropertySheet::Relayout() {
 
 void ZPropertySheet::Widen(int extra) { setFixedSize(width() + extra, height()); }
 
-void ZPropertySheet::showEvent(QShowEvent* event) {
-    if (!Initialised && !event->spontaneous()) {
+void ZPropertySheet::setVisible(bool visible) {
+    // Before the window first shows, so that what OnInitDialog makes shows with it.
+    if (visible && !Initialised) {
         Initialised = true;
         Relayout();
         const int start = StartPage >= 0 && StartPage < PageCount() ? StartPage : 0;
@@ -91,7 +91,7 @@ void ZPropertySheet::showEvent(QShowEvent* event) {
         else TabBox->setCurrentIndex(start);
         OnInitDialog();
     }
-    QDialog::showEvent(event);
+    QDialog::setVisible(visible);
 }
 
 void ZPropertySheet::accept() {

@@ -3,9 +3,10 @@
 //
 // Pages are added in the subclass's constructor. The sheet opens at the start page;
 // LastActivePage() is the page that was active when it closed (by OK, "Annulla" or
-// Escape). OnInitDialog runs once, when the sheet is first shown, after the pages and
-// buttons are placed: a subclass may then widen the window (Widen) and place its own
-// widgets, as children of the sheet, in the strip that appears to the right.
+// Escape). OnInitDialog runs once, just before the sheet first shows (show() or exec()),
+// after the pages and buttons are placed and the start page is active: a subclass may
+// then widen the window (Widen) and place its own widgets, as children of the sheet, in
+// the strip that appears to the right; they show with the sheet.
 #pragma once
 
 #include <QDialog>
@@ -42,10 +43,10 @@ public:
 
     void accept() override;
     void reject() override;
+    void setVisible(bool visible) override;
 
 protected:
     virtual void OnInitDialog() {}
-    void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
 private:

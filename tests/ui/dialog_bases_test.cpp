@@ -49,7 +49,15 @@ public:
     explicit Sheet(int start) : ZPropertySheet(102, nullptr, start) {
         for (const char* t : {"Uno", "Due", "Tre"}) AddPage(Made.emplace_back(new TestPage(t)));
     }
+    void OnInitDialog() override {
+        ++Inits;
+        Widen(BaseSize().width() / 3);
+        Extra = new QWidget(this);
+        Extra->setGeometry(BaseSize().width(), 10, 50, 50);
+    }
     std::vector<TestPage*> Made;
+    int Inits = 0;
+    QWidget* Extra = nullptr;
 };
 
 }  // namespace
@@ -91,6 +99,11 @@ private slots:
         QCOMPARE(first->checkedId(), 1);
         QCOMPARE(second->checkedId(), 0);
         QVERIFY(dialog.control<QRadioButton>(11)->isChecked());
+        SetCheckedRadio(first, -1);
+        QCOMPARE(CheckedRadio(first), -1);
+        QCOMPARE(CheckedRadio(second), 0);
+        SetCheckedRadio(first, 0);
+        QVERIFY(dialog.control<QRadioButton>(10)->isChecked());
     }
 
     void digitsEditTakesNoLettersAndButtonsOneAndTwoClose() {
@@ -115,6 +128,9 @@ private slots:
         QCOMPARE(sheet.Tabs()->count(), 3);
         QCOMPARE(sheet.Tabs()->tabText(0), QStringLiteral("Uno"));
         QCOMPARE(sheet.ActiveIndex(), 2);
+        QVERIFY(sheet.Made[2]->width() >= sheet.Made[2]->units().X(150));
+        QVERIFY(sheet.Made[2]->height() >= sheet.Made[2]->units().Y(80));
+        QVERIFY(sheet.Made[2]->Shown() && !sheet.Made[0]->Shown());
         sheet.SetActivePage(1);
         sheet.OkButton()->click();
         QCOMPARE(sheet.LastActivePage(), 1);
@@ -133,8 +149,13 @@ private slots:
         sheet.OkButton()->click();
         QVERIFY(sheet.isVisible());
         sheet.Made[0]->LeaveAllowed = true;
-        sheet.Widen(100);
-        QCOMPARE(sheet.width(), sheet.BaseSize().width() + 100);
+        // Widened once, before it first showed, with what it placed there showing.
+        QCOMPARE(sheet.Inits, 1);
+        QCOMPARE(sheet.width(), sheet.BaseSize().width() + sheet.BaseSize().width() / 3);
+        QVERIFY(sheet.Extra->isVisible());
+        sheet.hide();
+        sheet.show();
+        QCOMPARE(sheet.Inits, 1);
     }
 };
 
