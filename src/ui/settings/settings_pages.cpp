@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QButtonGroup>
 #include <QPushButton>
 
 #include "background_lists.h"
@@ -12,7 +13,6 @@
 #include "effect_lists.h"
 #include "file_list.h"
 #include "page_templates.h"
-#include "radio_values.h"
 #include "settings_sheet.h"
 #include "string_table.h"
 
@@ -61,14 +61,14 @@ void CPropPageView::ReadControls() {
     WannaShowDate = Date->isChecked();
     WannaShowMemo = Memo->isChecked();
     WannaShowTitle = Title->isChecked();
-    ViewSize = RadioValue(ViewSizeGroup);
+    ViewSize = CheckedRadio(ViewSizeGroup);
 }
 
 void CPropPageView::WriteControls() {
     Date->setChecked(WannaShowDate != 0);
     Memo->setChecked(WannaShowMemo != 0);
     Title->setChecked(WannaShowTitle != 0);
-    SetRadioValue(ViewSizeGroup, ViewSize);
+    SetCheckedRadio(ViewSizeGroup, ViewSize);
 }
 
 // ---- action
@@ -81,13 +81,13 @@ CPropPageAction::CPropPageAction() : CSettingsPage(ActionPageTemplate()) {
 }
 
 void CPropPageAction::ReadControls() {
-    PlaySpeed = RadioValue(SpeedGroup);
-    RepeatMode = RadioValue(RepeatGroup);
+    PlaySpeed = CheckedRadio(SpeedGroup);
+    RepeatMode = CheckedRadio(RepeatGroup);
 }
 
 void CPropPageAction::WriteControls() {
-    SetRadioValue(SpeedGroup, PlaySpeed);
-    SetRadioValue(RepeatGroup, RepeatMode);
+    SetCheckedRadio(SpeedGroup, PlaySpeed);
+    SetCheckedRadio(RepeatGroup, RepeatMode);
 }
 
 // ---- transition effect
@@ -109,7 +109,7 @@ CPropPageTransEffect::CPropPageTransEffect() : CSettingsPage(EffectPageTemplate(
 }
 
 void CPropPageTransEffect::ReadControls() {
-    EffectSpeed = RadioValue(SpeedGroup);
+    EffectSpeed = CheckedRadio(SpeedGroup);
     InDirection = InDirectionList->currentIndex();
     InEffectIndex = InEffectList->currentIndex();
     OutEffect = OutEffectList->currentIndex();
@@ -117,7 +117,7 @@ void CPropPageTransEffect::ReadControls() {
 }
 
 void CPropPageTransEffect::WriteControls() {
-    SetRadioValue(SpeedGroup, EffectSpeed);
+    SetCheckedRadio(SpeedGroup, EffectSpeed);
     for (auto [list, value] : {std::pair{InDirectionList, InDirection}, std::pair{InEffectList, InEffectIndex},
                                std::pair{OutEffectList, OutEffect}, std::pair{OutDirectionList, OutDirection}}) {
         const QSignalBlocker block(list);

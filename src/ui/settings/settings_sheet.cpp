@@ -88,18 +88,17 @@ void CPropSheetSetting::OnInitDialog() {
     QScreen* screen = nullptr;
     QRect over;
     if (OwnedByShow && parentWidget()) {
-        over = parentWidget()->window()->frameGeometry();
+        over = parentWidget()->window()->geometry();
         screen = parentWidget()->screen();
     } else {
         screen = QGuiApplication::screenAt(QCursor::pos());
         if (!screen) screen = QGuiApplication::primaryScreen();
         if (screen) over = screen->availableGeometry();
     }
-    if (over.isValid()) {
-        QRect r = frameGeometry();
-        r.setSize(QSize(width(), height()) + (frameGeometry().size() - geometry().size()));
+    if (over.isValid()) {  // the window's frame is not known before it shows: centre its client area
+        QRect r(QPoint(0, 0), size());
         r.moveCenter(over.center());
-        move(r.topLeft());
+        setGeometry(r);
     }
     PreviewFrame = new QWidget(this);
     PreviewFrame->setGeometry(PreviewFrameRect(w, h));

@@ -110,12 +110,12 @@ private slots:
         owner.show();
         CPropSheetSetting owned(102, &owner, 0, "/nonexistent/", true);
         owned.show();
-        QVERIFY((owned.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength() <= 2);
+        QVERIFY((owned.geometry().center() - owner.geometry().center()).manhattanLength() <= 2);
         CPropSheetSetting alone(102, nullptr, 0, "/nonexistent/", false);
         alone.show();
         QScreen* under = QGuiApplication::screenAt(QCursor::pos());
         const QRect screen = (under ? under : QGuiApplication::primaryScreen())->availableGeometry();
-        QVERIFY((alone.frameGeometry().center() - screen.center()).manhattanLength() <= 2);
+        QVERIFY((alone.geometry().center() - screen.center()).manhattanLength() <= 2);
     }
 
     void lastPageIsTheActiveOneAtClose() {
