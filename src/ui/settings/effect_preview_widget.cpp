@@ -17,6 +17,7 @@ CEffectPreview::CEffectPreview(QWidget* frame, QSize screen, const PreviewSettin
 }
 
 void CEffectPreview::Refresh(const PreviewSettings& settings, PreviewSequence::Kind kind) {
+    ++Refreshes;
     Sequence.Stop();  // the running phase restores its effects before the new settings come
     Preview.TakeSettings(settings);
     Clock.restart();

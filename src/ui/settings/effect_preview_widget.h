@@ -20,6 +20,7 @@ public:
     // TakeSettings, then the sequence of that kind, replacing a running one.
     void Refresh(const PreviewSettings& settings, PreviewSequence::Kind kind);
     bool Running() const { return Sequence.Running(); }
+    int RefreshCount() const { return Refreshes; }
 
     // Draws what is due `ms` after the sequence started (the timer does this).
     void AdvanceTo(double ms);
@@ -41,4 +42,5 @@ private:
     PreviewSequence Sequence;
     QTimer FrameTimer;
     QElapsedTimer Clock;
+    int Refreshes = 0;
 };

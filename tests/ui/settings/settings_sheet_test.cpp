@@ -128,6 +128,9 @@ private slots:
 
     void radioValuesArePositionsInTheGroup() {
         OpenSheet open(Sample(), 1);
+        CEffectPreview* preview = open.Sheet.Preview;
+        preview->AdvanceTo(5000);  // the opening cycle has ended
+        QCOMPARE(preview->RefreshCount(), 1);
         CPropPageAction* action = open.Sheet.Action;
         // RepeatMode 2 is not offered: neither repeat button is selected.
         QVERIFY(!Control<QRadioButton>(action, IdRepeatNone)->isChecked());
@@ -143,6 +146,12 @@ private slots:
         Click(Control<QCheckBox>(view, IdShowDate));
         QCOMPARE(view->ViewSize, 3);
         QCOMPARE(view->WannaShowDate, 1);
+        // Speed and caption clicks never refresh the preview; a view size always does.
+        QCOMPARE(preview->RefreshCount(), 2);
+        QCOMPARE(preview->Steps().StepsShown(), 1);  // the still picture at the new size
+        QCOMPARE(preview->Core().Settings.ViewSize, 3);
+        Click(Control<QCheckBox>(view, IdShowTitle));
+        QCOMPARE(preview->RefreshCount(), 2);
         open.Sheet.accept();
         const ShowSettings s = open.Sheet.Fields(Sample());
         QCOMPARE(s.PlaySpeed, 3);
