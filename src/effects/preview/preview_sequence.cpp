@@ -17,7 +17,12 @@ void PreviewSequence::Start(Kind kind, double nowMs) {
 }
 
 void PreviewSequence::Stop() {
-    if (Running() && Begun) Preview.EndPhase();
+    if (Running() && Begun) {
+        Preview.EndPhase();
+        // A picture that has begun to enter is the one on show: the next cycle starts by
+        // letting it leave.
+        if (Segments[Next] == CycleEnter) Preview.FinishCycle();
+    }
     Segments.clear();
     Next = 0;
     Begun = false;

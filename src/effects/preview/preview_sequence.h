@@ -20,7 +20,8 @@ public:
 
     explicit PreviewSequence(EffectPreview& preview) : Preview(preview) {}
 
-    // Stops a running sequence (its phase ends as a whole phase would) and starts one.
+    // Stops a running sequence (its phase ends as a whole phase would; an enter that has
+    // begun counts as a cycle shown) and starts one.
     void Start(Kind kind, double nowMs);
     void Stop();
     // Draws what is due at `nowMs`: the last step of every phase that has ended since

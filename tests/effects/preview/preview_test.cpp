@@ -291,9 +291,11 @@ TEST(PreviewSequenceTest, ANewStartReplacesTheRunningSequenceAndRestoresRandom) 
     sequence.Start(PreviewSequence::WithEffects, 150);
     EXPECT_EQ(preview.Settings.InEffect, EffectRandom);
     EXPECT_EQ(preview.Settings.InDirection, 1);
-    EXPECT_FALSE(preview.Started);  // the opening never finished: no leave is due yet
+    EXPECT_TRUE(preview.Started);  // the wide picture had begun to enter: it leaves first
     sequence.Advance(150);
-    EXPECT_EQ(preview.Settings.InEffect, EffectWipe);  // the enter of the first cycle
+    EXPECT_EQ(preview.Settings.OutEffect, EffectWipe);
+    EXPECT_EQ(preview.Settings.InEffect, EffectRandom);
+    EXPECT_EQ(preview.PictureRect.Width(), 84);  // the wide picture, 84 x 50, leaves
     sequence.Advance(10000);
     EXPECT_FALSE(sequence.Running());
     EXPECT_EQ(preview.Settings.OutEffect, EffectRandom);
