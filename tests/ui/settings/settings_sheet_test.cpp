@@ -272,7 +272,7 @@ private slots:
         const std::string longPath = f.toStdString() + "/" + longName;  // 79 characters after "!"
         Touch(QString::fromStdString(longPath));
         Touch(f + "song.mid");
-        const std::string list = "!./clip/sea.jpg\r\n@" + f.toStdString() + "song.mid\n#" + f.toStdString() +
+        const std::string list = "!.\\clip\\sea.jpg\r\n@" + f.toStdString() + "song.mid\n#" + f.toStdString() +
                                  "notes.txt\n!" + f.toStdString() + "missing.bmp\n!" + longPath + "@" +
                                  f.toStdString() + "tune.mid\n";
         Touch(f + "Bkground.lst", list);
