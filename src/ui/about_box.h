@@ -5,7 +5,7 @@
 
 class AboutBox : public ZDialogBase {
     Q_OBJECT
-public:
+  public:
     explicit AboutBox(QWidget* parent);
 };
 

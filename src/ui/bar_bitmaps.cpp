@@ -27,15 +27,15 @@ struct Entry {
 };
 
 constexpr Entry kEntries[] = {
-    {138, Glyph::RightTriangle, State::Normal, 15, 20},   {142, Glyph::RightTriangle, State::Pressed, 15, 20},
-    {143, Glyph::LeftTriangle, State::Normal, 15, 20},    {144, Glyph::LeftTriangle, State::Pressed, 15, 20},
-    {146, Glyph::Reel, State::Normal, 20, 18},            {147, Glyph::Reel, State::Pressed, 20, 18},
-    {148, Glyph::Play, State::Normal, 30, 18},            {152, Glyph::Play, State::Pressed, 30, 18},
-    {153, Glyph::Play, State::Disabled, 30, 18},          {149, Glyph::Pause, State::Normal, 30, 18},
-    {150, Glyph::Pause, State::Pressed, 30, 18},          {151, Glyph::Pause, State::Disabled, 30, 18},
-    {154, Glyph::Next, State::Normal, 30, 18},            {155, Glyph::Next, State::Pressed, 30, 18},
-    {156, Glyph::Next, State::Disabled, 30, 18},          {157, Glyph::Previous, State::Normal, 30, 18},
-    {158, Glyph::Previous, State::Pressed, 30, 18},       {159, Glyph::Previous, State::Disabled, 30, 18},
+    {138, Glyph::RightTriangle, State::Normal, 15, 20}, {142, Glyph::RightTriangle, State::Pressed, 15, 20},
+    {143, Glyph::LeftTriangle, State::Normal, 15, 20},  {144, Glyph::LeftTriangle, State::Pressed, 15, 20},
+    {146, Glyph::Reel, State::Normal, 20, 18},          {147, Glyph::Reel, State::Pressed, 20, 18},
+    {148, Glyph::Play, State::Normal, 30, 18},          {152, Glyph::Play, State::Pressed, 30, 18},
+    {153, Glyph::Play, State::Disabled, 30, 18},        {149, Glyph::Pause, State::Normal, 30, 18},
+    {150, Glyph::Pause, State::Pressed, 30, 18},        {151, Glyph::Pause, State::Disabled, 30, 18},
+    {154, Glyph::Next, State::Normal, 30, 18},          {155, Glyph::Next, State::Pressed, 30, 18},
+    {156, Glyph::Next, State::Disabled, 30, 18},        {157, Glyph::Previous, State::Normal, 30, 18},
+    {158, Glyph::Previous, State::Pressed, 30, 18},     {159, Glyph::Previous, State::Disabled, 30, 18},
 };
 
 const Entry* Find(int id) {
@@ -61,8 +61,10 @@ void DrawFace(QPainter& p, int w, int h, bool pressed) {
 
 QPolygonF Triangle(double left, double top, double width, double height, bool pointsRight) {
     if (pointsRight)
-        return QPolygonF({QPointF(left, top), QPointF(left + width, top + height / 2), QPointF(left, top + height)});
-    return QPolygonF({QPointF(left + width, top), QPointF(left, top + height / 2), QPointF(left + width, top + height)});
+        return QPolygonF(
+            {QPointF(left, top), QPointF(left + width, top + height / 2), QPointF(left, top + height)});
+    return QPolygonF(
+        {QPointF(left + width, top), QPointF(left, top + height / 2), QPointF(left + width, top + height)});
 }
 
 // The glyph's outline path in logical pixels, centred in a w x h face.
@@ -70,22 +72,29 @@ QPainterPath GlyphPath(Glyph g, int w, int h) {
     QPainterPath path;
     const double cx = w / 2.0, cy = h / 2.0;
     switch (g) {
-    case Glyph::RightTriangle: path.addPolygon(Triangle(cx - 3, cy - 6, 6.5, 12, true)); break;
-    case Glyph::LeftTriangle: path.addPolygon(Triangle(cx - 3.5, cy - 6, 6.5, 12, false)); break;
-    case Glyph::Play: path.addPolygon(Triangle(cx - 4, cy - 5.5, 9, 11, true)); break;
-    case Glyph::Pause:
-        path.addRect(QRectF(cx - 5, cy - 5.5, 4, 11));
-        path.addRect(QRectF(cx + 1, cy - 5.5, 4, 11));
-        break;
-    case Glyph::Next:
-        path.addPolygon(Triangle(cx - 8, cy - 5.5, 8, 11, true));
-        path.addPolygon(Triangle(cx, cy - 5.5, 8, 11, true));
-        break;
-    case Glyph::Previous:
-        path.addPolygon(Triangle(cx - 8, cy - 5.5, 8, 11, false));
-        path.addPolygon(Triangle(cx, cy - 5.5, 8, 11, false));
-        break;
-    case Glyph::Reel: break;  // drawn by DrawReel
+        case Glyph::RightTriangle:
+            path.addPolygon(Triangle(cx - 3, cy - 6, 6.5, 12, true));
+            break;
+        case Glyph::LeftTriangle:
+            path.addPolygon(Triangle(cx - 3.5, cy - 6, 6.5, 12, false));
+            break;
+        case Glyph::Play:
+            path.addPolygon(Triangle(cx - 4, cy - 5.5, 9, 11, true));
+            break;
+        case Glyph::Pause:
+            path.addRect(QRectF(cx - 5, cy - 5.5, 4, 11));
+            path.addRect(QRectF(cx + 1, cy - 5.5, 4, 11));
+            break;
+        case Glyph::Next:
+            path.addPolygon(Triangle(cx - 8, cy - 5.5, 8, 11, true));
+            path.addPolygon(Triangle(cx, cy - 5.5, 8, 11, true));
+            break;
+        case Glyph::Previous:
+            path.addPolygon(Triangle(cx - 8, cy - 5.5, 8, 11, false));
+            path.addPolygon(Triangle(cx, cy - 5.5, 8, 11, false));
+            break;
+        case Glyph::Reel:
+            break;  // drawn by DrawReel
     }
     return path;
 }
@@ -100,7 +109,8 @@ void DrawReel(QPainter& p, int w, int h, bool pressed) {
     p.setBrush(kDark);
     p.drawRect(QRectF(c.x(), c.y() + r - 2.5, w - 3 - c.x(), 3.5));
     p.setBrush(kFace);
-    for (double x = c.x() + 2; x < w - 3.5; x += 2.5) p.drawRect(QRectF(x, c.y() + r - 2, 1, 1));
+    for (double x = c.x() + 2; x < w - 3.5; x += 2.5)
+        p.drawRect(QRectF(x, c.y() + r - 2, 1, 1));
     p.setPen(QPen(pressed ? kYellowEdge : kGreenEdge, 1.0));
     p.setBrush(pressed ? kYellow : kGreen);
     p.drawEllipse(c, r, r);

@@ -3,7 +3,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-ColourSwatch::ColourSwatch(QWidget* parent) : QFrame(parent) { setFrameStyle(QFrame::Box | QFrame::Plain); }
+ColourSwatch::ColourSwatch(QWidget* parent) : QFrame(parent) {
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+}
 
 void ColourSwatch::SetColour(const QColor& colour) {
     Fill = colour;

@@ -6,18 +6,18 @@
 
 class ColourSwatch : public QFrame {
     Q_OBJECT
-public:
+  public:
     explicit ColourSwatch(QWidget* parent = nullptr);
     void SetColour(const QColor& colour);
     QColor Colour() const { return Fill; }
 
-signals:
+  signals:
     void clicked();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     QColor Fill = Qt::black;
 };

@@ -21,19 +21,26 @@ constexpr int kCommands[] = {CommandQuit,     CommandHide, CommandSettings,  Com
 constexpr int kAboutX = 20;
 constexpr int kPreviousOffset = 10, kPlayOffset = 45, kNextOffset = 80;
 
-int ToDevice(double logical, qreal ratio) { return static_cast<int>(std::lround(logical * ratio)); }
+int ToDevice(double logical, qreal ratio) {
+    return static_cast<int>(std::lround(logical * ratio));
+}
 
 ZRect DeviceRect(const QRect& r, qreal ratio) {
     return ZRect{ToDevice(r.left(), ratio), ToDevice(r.top(), ratio), ToDevice(r.left() + r.width(), ratio),
                  ToDevice(r.top() + r.height(), ratio)};
 }
 
-ZRect Shrunk(ZRect r) { return ZRect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}; }
+ZRect Shrunk(ZRect r) {
+    return ZRect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+}
 
 }  // namespace
 
-ControlBar::ControlBar(QWidget* showWindow) : ZDialogBar(ControlBarTemplate(), showWindow), ShowWindow(showWindow) {
+ControlBar::ControlBar(QWidget* showWindow)
+    : ZDialogBar(ControlBarTemplate(), showWindow), ShowWindow(showWindow) {
     setObjectName(QStringLiteral("ControlBar"));
+    // A click on the bar's ground, a label or a disabled button is no click on the show.
+    setAttribute(Qt::WA_NoMousePropagation);
     setVisible(false);
     for (int id : kCommands) {
         auto* button = control<QAbstractButton>(id);
@@ -56,16 +63,23 @@ ControlBar::ControlBar(QWidget* showWindow) : ZDialogBar(ControlBarTemplate(), s
     control<FaceButton>(CommandAbout)->SetFaces(face, BitmapAbout, BitmapAboutPressed, BitmapAbout, 0);
     control<FaceButton>(CommandPrevious)
         ->SetFaces(face, BitmapPrevious, BitmapPreviousPressed, BitmapPrevious, BitmapPreviousDisabled);
-    control<FaceButton>(CommandNext)->SetFaces(face, BitmapNext, BitmapNextPressed, BitmapNext, BitmapNextDisabled);
+    control<FaceButton>(CommandNext)
+        ->SetFaces(face, BitmapNext, BitmapNextPressed, BitmapNext, BitmapNextDisabled);
     // The show starts playing: the play/pause button shows the pause bars.
     SetPlayFaces(true);
 }
 
-ControlBar::~ControlBar() { delete ShowButton; }
+ControlBar::~ControlBar() {
+    delete ShowButton;
+}
 
-qreal ControlBar::Ratio() const { return ShowWindow->devicePixelRatioF(); }
+qreal ControlBar::Ratio() const {
+    return ShowWindow->devicePixelRatioF();
+}
 
-int ControlBar::ClientHeight() const { return ToDevice(TemplateSize().height(), Ratio()); }
+int ControlBar::ClientHeight() const {
+    return ToDevice(TemplateSize().height(), Ratio());
+}
 
 FaceButton* ControlBar::MakeToggleButton(QWidget* parent, int normal, int pressed) {
     auto* button = new FaceButton(parent);
@@ -73,6 +87,7 @@ FaceButton* ControlBar::MakeToggleButton(QWidget* parent, int normal, int presse
     button->setProperty(kCommand, int(CommandToggleBar));
     button->SetFaces([](int id, qreal ratio) { return BarBitmap(id, ratio); }, normal, pressed, 0, 0);
     button->setFocusPolicy(Qt::NoFocus);
+    button->setAttribute(Qt::WA_NoMousePropagation);
     connect(button, &QAbstractButton::clicked, this, [this] { emit Command(CommandToggleBar); });
     return button;
 }
@@ -89,16 +104,21 @@ ControlBar::Layout ControlBar::LayoutBar(const ZRect& clientRect) {
     out.BarRect = clientRect;
     out.BarRect.top = clientRect.bottom - clientRect.top - b - 1;
     const int widthLogical = static_cast<int>(std::lround((clientRect.right - 1 - clientRect.left) / ratio));
-    const int topLogical = static_cast<int>(std::lround((clientRect.top + out.BarRect.top) / ratio));
+    const int topLogical = static_cast<int>(std::lround(out.BarRect.top / ratio));
     setGeometry(static_cast<int>(std::lround(clientRect.left / ratio)), topLogical, widthLogical, barLogical);
 
     // The show-bar button, centred on the bar's band at the window's left edge.
-    if (!ShowButton) ShowButton = MakeToggleButton(ShowWindow, BitmapShowBar, BitmapShowBarPressed);
+    if (!ShowButton) {
+        // Shown by ShowHideBar when the bar is hidden.
+        ShowButton = MakeToggleButton(ShowWindow, BitmapShowBar, BitmapShowBarPressed);
+        ShowButton->setVisible(false);
+    }
     const QSize toggle = BarBitmapSize(BitmapShowBar);
     const int h = ToDevice(toggle.height(), ratio);
     const int m = (h + b) / 2;
     const int yDevice = clientRect.bottom - m - 1;
-    ShowButton->setGeometry(0, static_cast<int>(std::lround(yDevice / ratio)), toggle.width(), toggle.height());
+    ShowButton->setGeometry(0, static_cast<int>(std::lround(yDevice / ratio)), toggle.width(),
+                            toggle.height());
     out.ShowBarButtonRect = ZRect{0, yDevice, ToDevice(toggle.width(), ratio), yDevice + h};
 
     // The hide-bar button at the same height, inside the bar.
@@ -145,8 +165,10 @@ void ControlBar::ShowHideBar(bool showBar) {
 void ControlBar::SetPlayFaces(bool playing) {
     auto face = [](int id, qreal ratio) { return BarBitmap(id, ratio); };
     auto* play = control<FaceButton>(CommandPlayPause);
-    if (playing) play->SetFaces(face, BitmapPause, BitmapPausePressed, BitmapPause, BitmapPauseDisabled);
-    else play->SetFaces(face, BitmapPlay, BitmapPlayPressed, BitmapPlay, BitmapPlayDisabled);
+    if (playing)
+        play->SetFaces(face, BitmapPause, BitmapPausePressed, BitmapPause, BitmapPauseDisabled);
+    else
+        play->SetFaces(face, BitmapPlay, BitmapPlayPressed, BitmapPlay, BitmapPlayDisabled);
 }
 
 void ControlBar::ShowState(const ShowPlatform::BarState& state) {

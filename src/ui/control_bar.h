@@ -21,7 +21,7 @@ class QLineEdit;
 
 class ControlBar : public ZDialogBar {
     Q_OBJECT
-public:
+  public:
     // Created hidden, as a child of the show window.
     explicit ControlBar(QWidget* showWindow);
     // Takes the show-bar button (a child of the show window) with it.
@@ -47,16 +47,16 @@ public:
     FaceButton* ShowBarButton() const { return ShowButton; }
     FaceButton* HideBarButton() const { return HideButton; }
 
-signals:
+  signals:
     void Command(int id);
     void PageFieldFocused();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void OnLayout() override;
 
-private:
+  private:
     FaceButton* MakeToggleButton(QWidget* parent, int normal, int pressed);
     void PlacePictureButtons();
     void SetPlayFaces(bool playing);

@@ -8,12 +8,12 @@
 
 class ZDialogBar : public QWidget, public TemplateHost {
     Q_OBJECT
-public:
+  public:
     ZDialogBar(const DialogTemplate& t, QWidget* parent);
     // The template's client size in pixels for the present font.
     QSize TemplateSize() const { return Units.Size(dialogTemplate().Width, dialogTemplate().Height); }
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override;
     virtual void OnLayout() {}
 };

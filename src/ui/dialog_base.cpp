@@ -9,7 +9,8 @@ ZDialogBase::ZDialogBase(const DialogTemplate& t, QWidget* parent) : QDialog(par
     setWindowTitle(TemplateText(t.Title, t.TitleId));
     BuildTemplate(this, t);
     setFixedSize(LayoutTemplate(this));
-    if (auto* ok = control<QAbstractButton>(1)) connect(ok, &QAbstractButton::clicked, this, &QDialog::accept);
+    if (auto* ok = control<QAbstractButton>(1))
+        connect(ok, &QAbstractButton::clicked, this, &QDialog::accept);
     if (auto* cancel = control<QAbstractButton>(2))
         connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     ApplySkin(this);

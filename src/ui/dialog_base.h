@@ -13,14 +13,14 @@
 
 class ZDialogBase : public QDialog, public TemplateHost {
     Q_OBJECT
-public:
+  public:
     ZDialogBase(const DialogTemplate& t, QWidget* parent);
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override;
     // Called after each placement of the controls (a font change places them again).
     virtual void OnLayout() {}
 
-private:
+  private:
     void Relayout();
 };

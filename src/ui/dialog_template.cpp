@@ -30,7 +30,9 @@ int MulDiv(int a, int b, int c) {
     return static_cast<int>(q);
 }
 
-bool Has(unsigned style, unsigned flag) { return (style & flag) != 0; }
+bool Has(unsigned style, unsigned flag) {
+    return (style & flag) != 0;
+}
 
 Qt::Alignment TextAlignment(unsigned style) {
     if (Has(style, ControlStyle::Centred)) return Qt::AlignHCenter;
@@ -42,67 +44,75 @@ QWidget* MakeControl(QWidget* host, const ControlTemplate& c) {
     using enum ControlKind;
     const QString text = TemplateText(c.Text, c.TextId);
     switch (c.Kind) {
-    case PushButton:
-    case DefaultButton: {
-        auto* b = new QPushButton(text, host);
-        b->setAutoDefault(false);
-        if (c.Kind == DefaultButton) b->setDefault(true);
-        return b;
-    }
-    case OwnerDrawButton: {
-        auto* b = new FaceButton(host);
-        b->setText(text);
-        return b;
-    }
-    case StaticText: {
-        auto* l = new QLabel(text, host);
-        l->setTextFormat(Qt::PlainText);
-        l->setAlignment(TextAlignment(c.Style) | Qt::AlignTop);
-        l->setWordWrap(true);
-        return l;
-    }
-    case Edit: {
-        if (Has(c.Style, ControlStyle::MultiLine)) {
-            auto* e = new QPlainTextEdit(text, host);
+        case PushButton:
+        case DefaultButton: {
+            auto* b = new QPushButton(text, host);
+            b->setAutoDefault(false);
+            if (c.Kind == DefaultButton) b->setDefault(true);
+            return b;
+        }
+        case OwnerDrawButton: {
+            auto* b = new FaceButton(host);
+            b->setText(text);
+            return b;
+        }
+        case StaticText: {
+            auto* l = new QLabel(text, host);
+            l->setTextFormat(Qt::PlainText);
+            l->setAlignment(TextAlignment(c.Style) | Qt::AlignTop);
+            l->setWordWrap(true);
+            return l;
+        }
+        case Edit: {
+            if (Has(c.Style, ControlStyle::MultiLine)) {
+                auto* e = new QPlainTextEdit(text, host);
+                e->setReadOnly(Has(c.Style, ControlStyle::ReadOnly));
+                if (Has(c.Style, ControlStyle::NoBorder)) e->setFrameStyle(QFrame::NoFrame);
+                return e;
+            }
+            auto* e = new QLineEdit(text, host);
             e->setReadOnly(Has(c.Style, ControlStyle::ReadOnly));
-            if (Has(c.Style, ControlStyle::NoBorder)) e->setFrameStyle(QFrame::NoFrame);
+            e->setAlignment(TextAlignment(c.Style) | Qt::AlignVCenter);
+            e->setFrame(!Has(c.Style, ControlStyle::NoBorder));
+            if (Has(c.Style, ControlStyle::Digits))
+                e->setValidator(
+                    new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
             return e;
         }
-        auto* e = new QLineEdit(text, host);
-        e->setReadOnly(Has(c.Style, ControlStyle::ReadOnly));
-        e->setAlignment(TextAlignment(c.Style) | Qt::AlignVCenter);
-        e->setFrame(!Has(c.Style, ControlStyle::NoBorder));
-        if (Has(c.Style, ControlStyle::Digits))
-            e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
-        return e;
-    }
-    case GroupBox: return new QGroupBox(text, host);
-    case RadioButton: return new QRadioButton(text, host);
-    case CheckBox: return new QCheckBox(text, host);
-    case ComboBox: {
-        auto* b = new QComboBox(host);
-        b->setEditable(Has(c.Style, ControlStyle::Editable));
-        return b;
-    }
-    case List: return new QListWidget(host);
-    case Icon: {
-        auto* l = new QLabel(host);
-        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        return l;
-    }
-    case Slider: {
-        auto* s = new QSlider(Has(c.Style, ControlStyle::Vertical) ? Qt::Vertical : Qt::Horizontal, host);
-        if (Has(c.Style, ControlStyle::TickMarks))
-            s->setTickPosition(Has(c.Style, ControlStyle::Vertical) ? QSlider::TicksRight : QSlider::TicksBelow);
-        return s;
-    }
-    case ColourSwatch: return new ::ColourSwatch(host);
-    case Frame: {
-        auto* f = new QFrame(host);
-        f->setFrameStyle(QFrame::Box | QFrame::Sunken);
-        return f;
-    }
-    case Custom: return new QWidget(host);
+        case GroupBox:
+            return new QGroupBox(text, host);
+        case RadioButton:
+            return new QRadioButton(text, host);
+        case CheckBox:
+            return new QCheckBox(text, host);
+        case ComboBox: {
+            auto* b = new QComboBox(host);
+            b->setEditable(Has(c.Style, ControlStyle::Editable));
+            return b;
+        }
+        case List:
+            return new QListWidget(host);
+        case Icon: {
+            auto* l = new QLabel(host);
+            l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            return l;
+        }
+        case Slider: {
+            auto* s = new QSlider(Has(c.Style, ControlStyle::Vertical) ? Qt::Vertical : Qt::Horizontal, host);
+            if (Has(c.Style, ControlStyle::TickMarks))
+                s->setTickPosition(Has(c.Style, ControlStyle::Vertical) ? QSlider::TicksRight
+                                                                        : QSlider::TicksBelow);
+            return s;
+        }
+        case ColourSwatch:
+            return new ::ColourSwatch(host);
+        case Frame: {
+            auto* f = new QFrame(host);
+            f->setFrameStyle(QFrame::Box | QFrame::Sunken);
+            return f;
+        }
+        case Custom:
+            return new QWidget(host);
     }
     return new QWidget(host);
 }
@@ -111,15 +121,20 @@ QWidget* MakeControl(QWidget* host, const ControlTemplate& c) {
 
 DialogUnits DialogUnits::OfFont(const QFont& font) {
     const QFontMetrics metrics(font);
-    const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     DialogUnits u;
     u.BaseX = std::max(1, (letters / 26 + 1) / 2);
     u.BaseY = std::max(1, metrics.height());
     return u;
 }
 
-int DialogUnits::X(int dlu) const { return MulDiv(dlu, BaseX, 4); }
-int DialogUnits::Y(int dlu) const { return MulDiv(dlu, BaseY, 8); }
+int DialogUnits::X(int dlu) const {
+    return MulDiv(dlu, BaseX, 4);
+}
+int DialogUnits::Y(int dlu) const {
+    return MulDiv(dlu, BaseY, 8);
+}
 
 QFont TemplateFont(const DialogTemplate& t) {
     SubstituteDialogFonts();
@@ -141,7 +156,9 @@ QString TemplateText(const char* text, int textId) {
     return QString::fromUtf8(text ? text : "");
 }
 
-int CheckedRadio(const QButtonGroup* group) { return group ? group->checkedId() : -1; }
+int CheckedRadio(const QButtonGroup* group) {
+    return group ? group->checkedId() : -1;
+}
 
 void SetCheckedRadio(QButtonGroup* group, int index) {
     if (!group) return;
@@ -151,7 +168,8 @@ void SetCheckedRadio(QButtonGroup* group, int index) {
     }
     // An exclusive group keeps one button checked: lift the rule to clear them all.
     group->setExclusive(false);
-    for (QAbstractButton* button : group->buttons()) button->setChecked(false);
+    for (QAbstractButton* button : group->buttons())
+        button->setChecked(false);
     group->setExclusive(true);
 }
 

@@ -52,8 +52,8 @@
 #pragma once
 
 #include <QRect>
-#include <QString>
 #include <QSize>
+#include <QString>
 #include <vector>
 
 class QButtonGroup;
@@ -126,7 +126,9 @@ struct DialogUnits {
     // Dialog units to pixels, rounded to the nearest.
     int X(int dlu) const;
     int Y(int dlu) const;
-    QRect Rect(int x, int y, int w, int h) const { return QRect(X(x), Y(y), X(x + w) - X(x), Y(y + h) - Y(y)); }
+    QRect Rect(int x, int y, int w, int h) const {
+        return QRect(X(x), Y(y), X(x + w) - X(x), Y(y + h) - Y(y));
+    }
     QSize Size(int w, int h) const { return QSize(X(w), Y(h)); }
 };
 
@@ -146,7 +148,7 @@ void SetCheckedRadio(QButtonGroup* group, int index);
 
 // The widgets built from one template inside a host widget.
 class TemplateForm {
-public:
+  public:
     // Creates the controls as children of `host`, in table order, unplaced.
     void Build(QWidget* host, const DialogTemplate& t);
     // Places every control for the host's present font; returns the client size.
@@ -157,7 +159,7 @@ public:
     QButtonGroup* RadioGroup(int firstId) const;
     const ControlTemplate* EntryOf(const QWidget* control) const;
 
-private:
+  private:
     struct Item {
         const ControlTemplate* Entry;
         QWidget* Widget;

@@ -48,7 +48,9 @@ void FaceButton::paintEvent(QPaintEvent*) {
     QStyleOptionButton option;
     option.initFrom(this);
     option.text = text();
-    if (isDown()) option.state |= QStyle::State_Sunken;
-    else option.state |= QStyle::State_Raised;
+    if (isDown())
+        option.state |= QStyle::State_Sunken;
+    else
+        option.state |= QStyle::State_Raised;
     style()->drawControl(QStyle::CE_PushButton, &option, &p, this);
 }

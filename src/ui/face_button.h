@@ -10,7 +10,7 @@
 
 class FaceButton : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     // Paints the picture `id` for a device pixel ratio; its logical size is the
     // picture's size.
     using FaceSource = std::function<QPixmap(int id, qreal devicePixelRatio)>;
@@ -26,10 +26,10 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QPixmap FacePixmap(int id) const;
 
     FaceSource Source;

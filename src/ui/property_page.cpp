@@ -6,7 +6,8 @@
 #include "string_table.h"
 
 ZPropertyPage::ZPropertyPage(const DialogTemplate& t, int captionId, QWidget* parent) : QWidget(parent) {
-    PageCaption = captionId != 0 ? QString::fromStdString(LoadString(captionId)) : TemplateText(t.Title, t.TitleId);
+    PageCaption =
+        captionId != 0 ? QString::fromStdString(LoadString(captionId)) : TemplateText(t.Title, t.TitleId);
     BuildTemplate(this, t);
     setMinimumSize(units().Size(t.Width, t.Height));
     ApplySkin(this);

@@ -15,7 +15,7 @@ class ZPropertySheet;
 
 class ZPropertyPage : public QWidget, public TemplateHost {
     Q_OBJECT
-public:
+  public:
     // captionId 0: the template's title is the caption.
     explicit ZPropertyPage(const DialogTemplate& t, int captionId = 0, QWidget* parent = nullptr);
 
@@ -28,11 +28,11 @@ public:
     virtual void OnOK() {}
     virtual void OnCancel() {}
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override;
     virtual void OnLayout() {}
 
-private:
+  private:
     friend class ZPropertySheet;
     QString PageCaption;
     ZPropertySheet* OwnerSheet = nullptr;

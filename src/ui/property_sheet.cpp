@@ -44,7 +44,9 @@ ZPropertyPage* ZPropertySheet::Page(int index) const {
     return index >= 0 && index < PageCount() ? Pages[static_cast<size_t>(index)] : nullptr;
 }
 
-int ZPropertySheet::ActiveIndex() const { return TabBox->currentIndex(); }
+int ZPropertySheet::ActiveIndex() const {
+    return TabBox->currentIndex();
+}
 
 void ZPropertySheet::SetActivePage(int index) {
     if (index >= 0 && index < PageCount()) TabBox->setCurrentIndex(index);
@@ -79,7 +81,9 @@ void ZPropertySheet::Relayout() {
     setFixedSize(LaidOutSize);
 }
 
-void ZPropertySheet::Widen(int extra) { setFixedSize(width() + extra, height()); }
+void ZPropertySheet::Widen(int extra) {
+    setFixedSize(width() + extra, height());
+}
 
 void ZPropertySheet::setVisible(bool visible) {
     // Before the window first shows, so that what OnInitDialog makes shows with it.
@@ -87,8 +91,10 @@ void ZPropertySheet::setVisible(bool visible) {
         Initialised = true;
         Relayout();
         const int start = StartPage >= 0 && StartPage < PageCount() ? StartPage : 0;
-        if (TabBox->currentIndex() == start) OnTabChanged(start);
-        else TabBox->setCurrentIndex(start);
+        if (TabBox->currentIndex() == start)
+            OnTabChanged(start);
+        else
+            TabBox->setCurrentIndex(start);
         OnInitDialog();
     }
     QDialog::setVisible(visible);
@@ -102,7 +108,8 @@ void ZPropertySheet::accept() {
 }
 
 void ZPropertySheet::reject() {
-    for (ZPropertyPage* page : Pages) page->OnCancel();
+    for (ZPropertyPage* page : Pages)
+        page->OnCancel();
     QDialog::reject();
 }
 

@@ -20,7 +20,7 @@ class ZPropertyPage;
 
 class ZPropertySheet : public QDialog {
     Q_OBJECT
-public:
+  public:
     // captionId: the string-table id of the window title.
     ZPropertySheet(int captionId, QWidget* parent, int startPage);
 
@@ -45,11 +45,11 @@ public:
     void reject() override;
     void setVisible(bool visible) override;
 
-protected:
+  protected:
     virtual void OnInitDialog() {}
     void done(int result) override;
 
-private:
+  private:
     void Relayout();
     void OnTabChanged(int index);
 

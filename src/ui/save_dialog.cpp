@@ -8,8 +8,8 @@
 #include <QRadioButton>
 
 #include "dialog_templates.h"
-#include "string_table.h"
 #include "folder_rules.h"
+#include "string_table.h"
 
 SaveDialog::SaveDialog(QWidget* owner, MessageBoxHost& messages, QString folder, QString home)
     : ZDialogBase(SaveTemplate(), owner), Messages(messages), Home(std::move(home)), Accepted(folder) {
@@ -21,7 +21,9 @@ SaveDialog::SaveDialog(QWidget* owner, MessageBoxHost& messages, QString folder,
     connect(control<QPushButton>(IdSaveBrowse), &QPushButton::clicked, this, &SaveDialog::Browse);
 }
 
-bool SaveDialog::All() const { return radioGroup(IdSaveWhich)->checkedId() == 1; }
+bool SaveDialog::All() const {
+    return radioGroup(IdSaveWhich)->checkedId() == 1;
+}
 
 bool SaveDialog::TakeData() {
     auto* field = control<QLineEdit>(IdSaveFolder);

@@ -11,7 +11,7 @@
 
 class SaveDialog : public ZDialogBase {
     Q_OBJECT
-public:
+  public:
     // `folder`: the folder proposed; `home`: the user's home folder, for "~/".
     SaveDialog(QWidget* owner, MessageBoxHost& messages, QString folder, QString home);
 
@@ -22,7 +22,7 @@ public:
 
     void accept() override;
 
-private:
+  private:
     // Checks the folder field; true when it is good.
     bool TakeData();
     void Browse();

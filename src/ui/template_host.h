@@ -7,7 +7,7 @@
 #include "dialog_template.h"
 
 class TemplateHost {
-public:
+  public:
     // The control with template id `id`, or nullptr.
     QWidget* controlById(int id) const { return Form.ControlById(id); }
     template <class T>
@@ -20,7 +20,7 @@ public:
     // Pixels per dialog unit of the host's present font.
     const DialogUnits& units() const { return Units; }
 
-protected:
+  protected:
     TemplateHost() = default;
     ~TemplateHost() = default;
     // Sets the template's font on `self`, creates the controls and places them.

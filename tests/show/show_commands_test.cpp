@@ -152,16 +152,17 @@ TEST_F(ShowTest, ShowingAndHidingTheBar) {
     Start();
     core->OnCommand(CommandPlayPause);
     ASSERT_TRUE(core->Paused);
+    ASSERT_EQ(platform.BarShown, std::vector<bool>{false});  // hidden at the first showing
     core->OnCommand(CommandToggleBar);
     EXPECT_EQ(core->Settings.ShowControlBar, 1);
-    EXPECT_EQ(platform.BarShown, std::vector<bool>{true});
+    EXPECT_EQ(platform.BarShown, (std::vector<bool>{false, true}));
     // It resumes even a paused show, and the play button shows it playing.
     EXPECT_FALSE(core->Paused);
     EXPECT_EQ(slides->CurrentIndex, 1);
     EXPECT_TRUE(platform.Bar.Playing);
     EXPECT_EQ(platform.Bar.Page, 2);
     core->OnCommand(CommandToggleBar);
-    EXPECT_EQ(platform.BarShown, (std::vector<bool>{true, false}));
+    EXPECT_EQ(platform.BarShown, (std::vector<bool>{false, true, false}));
     core->OnCommand(CommandToggleBar);
     // Only the live value changes; the end of the show stores it.
     EXPECT_EQ(ReadText(dir + "Brisu.ini").find("ShowControlBar"), std::string::npos);
@@ -195,7 +196,7 @@ TEST_F(ShowTest, BarCommandsTakenByTheInputPump) {
         {CommandHide, [](ShowTest& t) { EXPECT_TRUE(t.platform.Minimised); }},
         {CommandToggleBar,
          [](ShowTest& t) {
-             EXPECT_EQ(t.platform.BarShown, std::vector<bool>{true});
+             EXPECT_EQ(t.platform.BarShown, (std::vector<bool>{false, true}));
              EXPECT_EQ(t.core->Phase, 1);  // and the transition went on
          }},
         {CommandSettings,

@@ -13,9 +13,18 @@
 
 namespace {
 
+// A show window that counts the mouse presses that reach it.
+class CountingWindow : public QWidget {
+  public:
+    int Presses = 0;
+
+  protected:
+    void mousePressEvent(QMouseEvent*) override { ++Presses; }
+};
+
 // A platform that sends the show's bar display to a real bar and does nothing else.
 class BarPlatform : public ShowPlatform, public MessageBoxHost, public SoundPlayer {
-public:
+  public:
     explicit BarPlatform(ControlBar& bar) : Bar(bar) {}
     bool StartTimer(int, int) override { return true; }
     void StopTimer(int) override {}
@@ -49,7 +58,8 @@ public:
 // A show window with its bar, and a show core of `slides` slides whose bar state goes
 // to it.
 struct BarFixture {
-    explicit BarFixture(int slides) : Bar(new ControlBar(&Window)), Platform(*Bar), Slides("/nonexistent/", "Brisu", Platform) {
+    explicit BarFixture(int slides)
+        : Bar(new ControlBar(&Window)), Platform(*Bar), Slides("/nonexistent/", "Brisu", Platform) {
         Window.resize(1024, 768);
         for (int i = 0; i < slides; ++i) {
             Slides.Items.push_back(std::make_unique<SlideItem>());
@@ -72,20 +82,22 @@ struct BarFixture {
     FaceButton* Button(int id) const { return Bar->control<FaceButton>(id); }
     QString Field(int id) const { return Bar->control<QLineEdit>(id)->text(); }
 
-    QWidget Window;
+    CountingWindow Window;
     ControlBar* Bar;
     BarPlatform Platform;
     SlideList Slides;
     std::unique_ptr<ShowCore> Core;
 };
 
-ZRect ToZ(const QRect& r) { return ZRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+ZRect ToZ(const QRect& r) {
+    return ZRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
 
 }  // namespace
 
 class ControlBarTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase() { UseDialogFonts(); }
 
     void layoutFollowsTheFont_data() {
@@ -250,7 +262,8 @@ private slots:
         QCOMPARE(f.Bar->ShowBarButton()->property("brisuCommand").toInt(), 1030);
         QCOMPARE(f.Bar->HideBarButton()->property("brisuCommand").toInt(), 1030);
         QList<int> got;
-        for (const auto& args : spy) got << args.at(0).toInt();
+        for (const auto& args : spy)
+            got << args.at(0).toInt();
         QCOMPARE(got, (QList<int>{1020, 1029, 1021, 1031, 1022, 1024, 1023, 1077, 1030}));
     }
 
@@ -261,6 +274,12 @@ private slots:
         QSignalSpy spy(f.Bar, &ControlBar::Command);
         QTest::mouseClick(f.Bar->controlById(CommandNext), Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(spy.count(), 0);
+        // Nor does it, or a click on a label or the bar's ground, reach the show window.
+        QTest::mouseClick(f.Bar->controlById(IdBarPageLabel), Qt::LeftButton);
+        QTest::mouseClick(f.Bar, Qt::LeftButton, {}, QPoint(f.Bar->width() - 3, 3));
+        QCOMPARE(f.Window.Presses, 0);
+        QTest::mouseClick(&f.Window, Qt::LeftButton, {}, QPoint(100, 100));
+        QCOMPARE(f.Window.Presses, 1);
     }
 
     void focusEnteringAPageFieldGoesBackToTheShowWindow() {
@@ -281,7 +300,8 @@ private slots:
     }
 
     void bitmapsHaveTheirSizesAndStaySharpWhenScaled() {
-        const int ids[] = {138, 142, 143, 144, 146, 147, 148, 149, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159};
+        const int ids[] = {138, 142, 143, 144, 146, 147, 148, 149, 150,
+                           151, 152, 153, 154, 155, 156, 157, 158, 159};
         for (int id : ids) {
             const QSize size = BarBitmapSize(id);
             const QSize expected = id <= 144 ? QSize(15, 20) : id <= 147 ? QSize(20, 18) : QSize(30, 18);

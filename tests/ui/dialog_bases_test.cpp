@@ -17,21 +17,25 @@ namespace {
 
 const DialogTemplate& Sample() {
     using enum ControlKind;
-    static const DialogTemplate t{900, 200, 100, "Prova",
-                                  {
-                                      {10, RadioButton, "A", 10, 10, 40, 10, ControlStyle::GroupStart},
-                                      {11, RadioButton, "B", 60, 10, 40, 10},
-                                      {12, RadioButton, "C", 10, 30, 40, 10, ControlStyle::GroupStart},
-                                      {13, RadioButton, "D", 60, 30, 40, 10},
-                                      {20, Edit, "", 10, 50, 100, 12, ControlStyle::ReadOnly | ControlStyle::Digits},
-                                      {1, DefaultButton, "OK", 90, 80, 50, 14},
-                                      {2, PushButton, "Annulla", 145, 80, 50, 14},
-                                  }};
+    static const DialogTemplate t{
+        900,
+        200,
+        100,
+        "Prova",
+        {
+            {10, RadioButton, "A", 10, 10, 40, 10, ControlStyle::GroupStart},
+            {11, RadioButton, "B", 60, 10, 40, 10},
+            {12, RadioButton, "C", 10, 30, 40, 10, ControlStyle::GroupStart},
+            {13, RadioButton, "D", 60, 30, 40, 10},
+            {20, Edit, "", 10, 50, 100, 12, ControlStyle::ReadOnly | ControlStyle::Digits},
+            {1, DefaultButton, "OK", 90, 80, 50, 14},
+            {2, PushButton, "Annulla", 145, 80, 50, 14},
+        }};
     return t;
 }
 
 class TestPage : public ZPropertyPage {
-public:
+  public:
     explicit TestPage(const char* title) : ZPropertyPage(Tmpl(title)) {}
     static const DialogTemplate& Tmpl(const char* title) {
         static std::vector<std::unique_ptr<DialogTemplate>> keep;
@@ -45,9 +49,10 @@ public:
 };
 
 class Sheet : public ZPropertySheet {
-public:
+  public:
     explicit Sheet(int start) : ZPropertySheet(102, nullptr, start) {
-        for (const char* t : {"Uno", "Due", "Tre"}) AddPage(Made.emplace_back(new TestPage(t)));
+        for (const char* t : {"Uno", "Due", "Tre"})
+            AddPage(Made.emplace_back(new TestPage(t)));
     }
     void OnInitDialog() override {
         ++Inits;
@@ -64,7 +69,7 @@ public:
 
 class DialogBasesTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase() { UseDialogFonts(); }
 
     void controlsKeepTheirProportionsAtAnyFontSize_data() {

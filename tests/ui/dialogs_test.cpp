@@ -19,8 +19,9 @@ namespace {
 
 // Records every message and answers from a list (then No).
 class RecordingMessages : public MessageBoxHost {
-public:
-    MessageAnswer ShowMessage(const std::string& text, const std::string&, MessageButtons, MessageIcon) override {
+  public:
+    MessageAnswer ShowMessage(const std::string& text, const std::string&, MessageButtons,
+                              MessageIcon) override {
         Texts.push_back(QString::fromStdString(text));
         if (Answers.empty()) return MessageAnswer::No;
         const MessageAnswer a = Answers.front();
@@ -31,16 +32,20 @@ public:
     std::vector<MessageAnswer> Answers;
 };
 
-QString Text(int id) { return QString::fromStdString(LoadString(id)); }
+QString Text(int id) {
+    return QString::fromStdString(LoadString(id));
+}
 
 // A click on a radio button's circle, as a user makes it.
-void ClickRadio(QRadioButton* radio) { QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2)); }
+void ClickRadio(QRadioButton* radio) {
+    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+}
 
 }  // namespace
 
 class DialogsTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase() { UseDialogFonts(); }
 
     void aboutBoxNamesTheProductAndItsVersion() {
@@ -65,11 +70,13 @@ private slots:
         const QList<int> none;
         const QList<int> yes{int(MessageAnswer::Yes)};
         QTest::newRow("existing") << "@" << none << QStringList() << true << "@";
-        QTest::newRow("existing, blanks and trailing slash") << "  @/  " << none << QStringList() << true << "@";
+        QTest::newRow("existing, blanks and trailing slash")
+            << "  @/  " << none << QStringList() << true << "@";
         QTest::newRow("relative") << "Foto/2024" << none << QStringList{Text(117)} << false << "";
         QTest::newRow("question mark") << "@/Foto?" << none << QStringList{Text(117)} << false << "";
         QTest::newRow("missing, declined") << "@/Foto/2024" << none << QStringList{Text(116)} << false << "";
-        QTest::newRow("missing, created") << "@/Foto/2024" << yes << QStringList{Text(116)} << true << "@/Foto/2024";
+        QTest::newRow("missing, created")
+            << "@/Foto/2024" << yes << QStringList{Text(116)} << true << "@/Foto/2024";
         QTest::newRow("empty") << "" << none << QStringList{Text(117)} << false << "";
     }
     void okRunsTheFolderCheck() {
@@ -81,7 +88,8 @@ private slots:
         QTemporaryDir dir;
         const QString root = QDir(dir.path()).canonicalPath();
         RecordingMessages messages;
-        for (int a : answers) messages.Answers.push_back(MessageAnswer(a));
+        for (int a : answers)
+            messages.Answers.push_back(MessageAnswer(a));
         SaveDialog dialog(nullptr, messages, root, QDir::homePath());
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Salva foto"));
         dialog.show();

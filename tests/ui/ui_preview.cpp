@@ -1,5 +1,5 @@
 // Shows the bar, its bitmaps and the dialogs for a look by eye (not a test):
-//   ui_preview bar|about|save [paused|playing|manual]
+//   ui_preview bar [paused|playing|manual|hidden] | about | save | sheet
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -16,7 +16,7 @@
 
 namespace {
 class NoMessages : public MessageBoxHost {
-public:
+  public:
     MessageAnswer ShowMessage(const std::string&, const std::string&, MessageButtons, MessageIcon) override {
         return MessageAnswer::No;
     }
@@ -24,12 +24,13 @@ public:
 
 // Every bitmap at 1x, and again enlarged four times, on a dark ground.
 class BitmapSheet : public QWidget {
-public:
+  public:
     using QWidget::QWidget;
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), QColor(40, 40, 40));
-        const int ids[] = {138, 142, 143, 144, 146, 147, 148, 152, 153, 149, 150, 151, 154, 155, 156, 157, 158, 159};
+        const int ids[] = {138, 142, 143, 144, 146, 147, 148, 152, 153,
+                           149, 150, 151, 154, 155, 156, 157, 158, 159};
         int x = 10;
         for (int id : ids) {
             const QPixmap pm = BarBitmap(id, devicePixelRatioF());
@@ -43,25 +44,29 @@ public:
 const DialogTemplate& SamplePage() {
     using enum ControlKind;
     namespace S = ControlStyle;
-    static const DialogTemplate t{106, 180, 110, "Visualizzazione", {
-        {1055, GroupBox, "Dimensione", 7, 7, 80, 70},
-        {1045, RadioButton, "Ridotta", 14, 20, 60, 10, S::GroupStart},
-        {1046, RadioButton, "Media", 14, 33, 60, 10},
-        {1047, RadioButton, "Ingrandita", 14, 46, 60, 10},
-        {1048, RadioButton, "Originale", 14, 59, 60, 10},
-        {1056, GroupBox, "Mostra testo", 93, 7, 80, 70},
-        {1069, CheckBox, "Titolo", 100, 20, 60, 10},
-        {1029, CheckBox, "Data", 100, 33, 60, 10},
-        {1070, CheckBox, "Memo", 100, 46, 60, 10},
-        {1068, ComboBox, "", 7, 84, 100, 60},
-        {1014, ColourSwatch, "", 115, 84, 20, 12},
-        {1090, Slider, "", 140, 82, 35, 16, S::TickMarks},
-    }};
+    static const DialogTemplate t{106,
+                                  180,
+                                  110,
+                                  "Visualizzazione",
+                                  {
+                                      {1055, GroupBox, "Dimensione", 7, 7, 80, 70},
+                                      {1045, RadioButton, "Ridotta", 14, 20, 60, 10, S::GroupStart},
+                                      {1046, RadioButton, "Media", 14, 33, 60, 10},
+                                      {1047, RadioButton, "Ingrandita", 14, 46, 60, 10},
+                                      {1048, RadioButton, "Originale", 14, 59, 60, 10},
+                                      {1056, GroupBox, "Mostra testo", 93, 7, 80, 70},
+                                      {1069, CheckBox, "Titolo", 100, 20, 60, 10},
+                                      {1029, CheckBox, "Data", 100, 33, 60, 10},
+                                      {1070, CheckBox, "Memo", 100, 46, 60, 10},
+                                      {1068, ComboBox, "", 7, 84, 100, 60},
+                                      {1014, ColourSwatch, "", 115, 84, 20, 12},
+                                      {1090, Slider, "", 140, 82, 35, 16, S::TickMarks},
+                                  }};
     return t;
 }
 
 class SampleSheet : public ZPropertySheet {
-public:
+  public:
     SampleSheet() : ZPropertySheet(102, nullptr, 0) {
         AddPage(new ZPropertyPage(SamplePage()));
         AddPage(new ZPropertyPage(SamplePage(), 0));
@@ -71,7 +76,8 @@ public:
         Widen(base.width() / 3);
         auto* preview = new QLabel(QStringLiteral("anteprima"), this);
         preview->setFrameStyle(QFrame::Box);
-        preview->setGeometry(base.width(), 9 * base.height() / 40, 7 * base.width() / 24, 5 * base.height() / 12);
+        preview->setGeometry(base.width(), 9 * base.height() / 40, 7 * base.width() / 24,
+                             5 * base.height() / 12);
     }
 };
 
@@ -118,7 +124,7 @@ int main(int argc, char** argv) {
     state.PlayEnabled = play != QLatin1String("manual");
     state.PrevEnabled = state.NextEnabled = !state.Playing;
     bar->ShowState(state);
-    bar->ShowHideBar(true);
+    bar->ShowHideBar(play != QLatin1String("hidden"));
     // A second copy of the show-bar button to look at while the bar is shown.
     auto* spare = new QLabel(&window);
     spare->setPixmap(BarBitmap(BitmapShowBar, window.devicePixelRatioF()));
