@@ -32,7 +32,7 @@ bool LoadSlot(SkinSlot slot, const std::string& name, const std::string& folder)
 }
 }  // namespace
 
-std::string SkinFolder(const std::string& programFolder, const std::string& firstName) {
+std::string SkinPictureFolder(const std::string& programFolder, const std::string& firstName) {
     const std::string folder = WithSlash(programFolder);
     std::error_code error;
     if (!firstName.empty() && std::filesystem::is_regular_file(folder + firstName, error)) return folder;
@@ -49,7 +49,7 @@ bool SetupSkin(const std::string& background, const std::string& second, const s
     }();
     (void)atEnd;
     fontName = faceName;
-    const std::string folder = SkinFolder(programFolder, background);
+    const std::string folder = SkinPictureFolder(programFolder, background);
     bool all = LoadSlot(SkinSlot::Background, background, folder);
     all = LoadSlot(SkinSlot::Second, second, folder) && all;
     all = LoadSlot(SkinSlot::Button, button, folder) && all;

@@ -8,11 +8,11 @@ inline constexpr const char* kSkinPictureNames[4] = {"DLG_P1.jpg", "DLG_P2.jpg",
 
 // The folder the skin pictures come from: `programFolder` itself when it holds a file
 // named `firstName`, else its "Resource/" subfolder. Always ends in '/'.
-std::string SkinFolder(const std::string& programFolder, const std::string& firstName);
+std::string SkinPictureFolder(const std::string& programFolder, const std::string& firstName);
 
 // Records the names and the dialog font face name, and loads the four pictures (background,
 // second, button face, pressed face) into the skin's slots with wrapped reading on. A name
-// without '/' is taken from SkinFolder(programFolder, background). A picture that cannot
+// without '/' is taken from SkinPictureFolder(programFolder, background). A picture that cannot
 // be read leaves its slot empty and is drawn with its fill colour. True when all four were
 // read. Call once at start-up, before any skinned window exists.
 bool SetupSkin(const std::string& background, const std::string& second, const std::string& button,
