@@ -24,7 +24,7 @@ void Skin(QWidget* widget) {
 
 // Controls made after ApplySkin get the skin when they are polished, before first showing.
 class SkinPolisher : public QObject {
-public:
+  public:
     using QObject::QObject;
     bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() == QEvent::Polish && object->isWidgetType()) {
@@ -47,7 +47,8 @@ void StripEdges(QWidget* window) {
     if (auto* frame = qobject_cast<QFrame*>(window)) frame->setFrameShape(QFrame::NoFrame);
     if (window->isWindow() && !window->isVisible() &&
         window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint))
-        window->setWindowFlags(window->windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        window->setWindowFlags(window->windowFlags() &
+                               ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 }
 }  // namespace
 

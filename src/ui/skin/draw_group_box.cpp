@@ -13,7 +13,9 @@ namespace {
 struct Box {
     int left, top, right, bottom;
 };
-Box BoxOf(const QRect& client) { return {client.left(), client.top(), client.right(), client.bottom()}; }
+Box BoxOf(const QRect& client) {
+    return {client.left(), client.top(), client.right(), client.bottom()};
+}
 }  // namespace
 
 // The title as shown: "&&" is an ampersand, a single '&' marks the mnemonic.
@@ -29,8 +31,7 @@ static QString ShownText(const QString& text) {
 QRect GroupBoxTextRect(const QRect& client, const QString& text, const QFont& font) {
     const Box b = BoxOf(client);
     const QFontMetrics metrics(font);
-    const int w = std::min(metrics.horizontalAdvance(ShownText(WindowText(text))),
-                           b.right - b.left - 24);
+    const int w = std::min(metrics.horizontalAdvance(ShownText(WindowText(text))), b.right - b.left - 24);
     return QRect(b.left + 12, b.top, std::max(w, 0), metrics.height());
 }
 

@@ -8,15 +8,16 @@
 
 namespace skin {
 
-void DrawTabItem(QPainter& painter, const QWidget* tabs, const QRect& item, const QString& text, const QFont& font,
-                 bool selected, bool followed) {
+void DrawTabItem(QPainter& painter, const QWidget* tabs, const QRect& item, const QString& text,
+                 const QFont& font, bool selected, bool followed) {
     // The classic edges: left and top as given, right and bottom one past the last pixel;
     // the bottom raised by 1 leaves the item's last row to the panel's top line.
     const int left = item.left(), top = item.top(), right = item.right() + 1, bottom = item.bottom();
     if (right <= left || bottom <= top) return;
     painter.save();
     painter.setClipRect(QRect(left, top, right - left + (followed ? 0 : 1), bottom - top), Qt::IntersectClip);
-    PaintFace(&painter, tabs, QRect(left, top, right - left, bottom - top), BackgroundPicture(), kBackgroundFill);
+    PaintFace(&painter, tabs, QRect(left, top, right - left, bottom - top), BackgroundPicture(),
+              kBackgroundFill);
 
     LinePen pen(painter);
     pen.SetColour(kBevelLight);

@@ -15,21 +15,24 @@ namespace {
 // The widget as a screen buffer's window: bands go through the painter, which is in the
 // widget's coordinates.
 class PainterScreen final : public ZScreenTarget {
-public:
+  public:
     PainterScreen(QPainter& painter, const QWidget* widget) : Painter(painter) {
         Depth = widget ? widget->depth() : 32;
         Client = widget ? widget->rect() : QRect(0, 0, painter.device()->width(), painter.device()->height());
-        const QScreen* screen = widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+        const QScreen* screen =
+            widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
         // The buffer's rows are sized by the screen's width; a widget may reach past it.
         Width = std::max(screen ? screen->geometry().width() : 0, Client.width());
     }
     int DisplayDepth() const override { return Depth; }
     int ScreenWidth() const override { return Width; }
-    ZRect ClientRect() const override { return {Client.left(), Client.top(), Client.right() + 1, Client.bottom() + 1}; }
+    ZRect ClientRect() const override {
+        return {Client.left(), Client.top(), Client.right() + 1, Client.bottom() + 1};
+    }
     bool PutBand(const BITMAPINFOHEADER& header, const uint8_t* band, int x, int y,
                  const ZLogPalette* palette) override;
 
-private:
+  private:
     QPainter& Painter;
     QRect Client;
     int Depth = 32;
@@ -54,25 +57,35 @@ bool PainterScreen::PutBand(const BITMAPINFOHEADER& header, const uint8_t* band,
     const qsizetype stride = ((qsizetype(width) * bits + 31) / 32) * 4;
     QImage image;
     switch (bits) {
-    case 32: image = QImage(rows, width, height, stride, QImage::Format_RGB32); break;
-    case 24: image = QImage(rows, width, height, stride, QImage::Format_BGR888); break;
-    case 16: image = QImage(rows, width, height, stride, QImage::Format_RGB555); break;
-    case 8:
-    case 4:
-    case 1: {
-        image = QImage(width, height, QImage::Format_Indexed8);
-        QList<QRgb> colours(1 << bits);
-        for (int i = 0; i < colours.size(); ++i) colours[i] = TableColour(table, i, palette);
-        image.setColorTable(colours);
-        for (int r = 0; r < height; ++r) {
-            const uint8_t* in = rows + r * stride;
-            uint8_t* out = image.scanLine(r);
-            for (int i = 0; i < width; ++i)
-                out[i] = bits == 8 ? in[i] : bits == 4 ? (in[i / 2] >> (i % 2 ? 0 : 4)) & 0x0F : (in[i / 8] >> (7 - i % 8)) & 1;
+        case 32:
+            image = QImage(rows, width, height, stride, QImage::Format_RGB32);
+            break;
+        case 24:
+            image = QImage(rows, width, height, stride, QImage::Format_BGR888);
+            break;
+        case 16:
+            image = QImage(rows, width, height, stride, QImage::Format_RGB555);
+            break;
+        case 8:
+        case 4:
+        case 1: {
+            image = QImage(width, height, QImage::Format_Indexed8);
+            QList<QRgb> colours(1 << bits);
+            for (int i = 0; i < colours.size(); ++i)
+                colours[i] = TableColour(table, i, palette);
+            image.setColorTable(colours);
+            for (int r = 0; r < height; ++r) {
+                const uint8_t* in = rows + r * stride;
+                uint8_t* out = image.scanLine(r);
+                for (int i = 0; i < width; ++i)
+                    out[i] = bits == 8   ? in[i]
+                             : bits == 4 ? (in[i / 2] >> (i % 2 ? 0 : 4)) & 0x0F
+                                         : (in[i / 8] >> (7 - i % 8)) & 1;
+            }
+            break;
         }
-        break;
-    }
-    default: return false;
+        default:
+            return false;
     }
     // The band is stored bottom row first.
     Painter.drawImage(QPoint(x, y), image.mirrored(false, true));
@@ -83,11 +96,15 @@ void PaintPicture(const ZIsm& picture, const QWidget* widget, const QRect& rect,
     PainterScreen screen(painter, widget);
     ZScrbase buffer;
     if (!buffer.Init(screen, ExecutableFolder() + "Palette.map")) return;
-    buffer.Present(picture, ZPoint{0, 0}, ZRect{rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1});
+    buffer.Present(picture, ZPoint{0, 0},
+                   ZRect{rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1});
 }
 
-void PaintFace(QPainter* painter, const QWidget* widget, const QRect& rect, const ZIsm* picture, const QColor& fill) {
+void PaintFace(QPainter* painter, const QWidget* widget, const QRect& rect, const ZIsm* picture,
+               const QColor& fill) {
     if (!painter || rect.isEmpty()) return;
-    if (picture && picture->HasPicture()) PaintPicture(*picture, widget, rect, *painter);
-    else painter->fillRect(rect, fill);
+    if (picture && picture->HasPicture())
+        PaintPicture(*picture, widget, rect, *painter);
+    else
+        painter->fillRect(rect, fill);
 }

@@ -11,7 +11,8 @@ class ZIsm;
 // Paints `rect` (in the widget's coordinates, right and bottom included) with the picture
 // repeated from the rectangle's top-left corner, or, without a picture, fills it with
 // `fill`. Nothing happens without a painter.
-void PaintFace(QPainter* painter, const QWidget* widget, const QRect& rect, const ZIsm* picture, const QColor& fill);
+void PaintFace(QPainter* painter, const QWidget* widget, const QRect& rect, const ZIsm* picture,
+               const QColor& fill);
 
 // Presents the picture at zoom 1 into `rect` through a screen buffer made for this one
 // painting, its (0, 0) pixel at the rectangle's top-left corner; a wrapped picture repeats

@@ -20,8 +20,10 @@ std::string WithSlash(std::string folder) {
 bool LoadSlot(SkinSlot slot, const std::string& name, const std::string& folder) {
     std::unique_ptr<ZIsm>& picture = TheHookDlg().Picture(slot);
     const bool reused = picture != nullptr;
-    if (reused) picture->Clear();
-    else picture = std::make_unique<ZIsm>();
+    if (reused)
+        picture->Clear();
+    else
+        picture = std::make_unique<ZIsm>();
     const std::string path = name.find('/') == std::string::npos ? folder + name : name;
     if (!name.empty() && LoadFile(*picture, path)) {
         picture->EnableWrap(true);
@@ -58,8 +60,10 @@ bool SetupSkin(const std::string& background, const std::string& second, const s
 }
 
 bool SetupSkin(const std::string& faceName, const std::string& programFolder) {
-    return SetupSkin(kSkinPictureNames[0], kSkinPictureNames[1], kSkinPictureNames[2], kSkinPictureNames[3], faceName,
-                     programFolder);
+    return SetupSkin(kSkinPictureNames[0], kSkinPictureNames[1], kSkinPictureNames[2], kSkinPictureNames[3],
+                     faceName, programFolder);
 }
 
-const std::string& SkinFontName() { return fontName; }
+const std::string& SkinFontName() {
+    return fontName;
+}

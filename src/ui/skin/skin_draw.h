@@ -38,8 +38,8 @@ QRect GroupBoxTextRect(const QRect& client, const QString& text, const QFont& fo
 // right edge just past the item, the inner grey edges, and its text centred. Tabs are
 // drawn left to right, so the right edge of a tab followed by another is that tab's
 // white left edge: `followed` leaves it alone whatever the order of painting.
-void DrawTabItem(QPainter& painter, const QWidget* tabs, const QRect& item, const QString& text, const QFont& font,
-                 bool selected, bool followed);
+void DrawTabItem(QPainter& painter, const QWidget* tabs, const QRect& item, const QString& text,
+                 const QFont& font, bool selected, bool followed);
 // The panel's two-line frame over (left, top)-(right, bottom), its top line at top +
 // tabHeight with a gap from left + gapStart to left + gapEnd for the selected tab.
 void DrawTabPanel(QPainter& painter, int left, int top, int right, int bottom, int gapStart, int gapEnd,

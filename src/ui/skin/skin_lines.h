@@ -9,14 +9,14 @@
 namespace skin {
 
 class LinePen {
-public:
+  public:
     explicit LinePen(QPainter& painter) : Painter(painter) {}
     void SetColour(const QColor& colour) { Colour = colour; }
     void MoveTo(int x, int y) { X = x, Y = y; }
     // Horizontal and vertical lines only: every line of the skin is one.
     void LineTo(int x, int y);
 
-private:
+  private:
     QPainter& Painter;
     QColor Colour;
     int X = 0, Y = 0;

@@ -59,9 +59,9 @@ bool ErasesWithBackground(const QWidget* widget) {
 }
 
 bool WantsStyledBackground(const QWidget* widget) {
-    return IsSkinnedWindow(widget) || IsReadOnlyTextViewport(widget) || qobject_cast<const QTabWidget*>(widget) ||
-           qobject_cast<const QSlider*>(widget) || qobject_cast<const QToolBar*>(widget) ||
-           qobject_cast<const QLabel*>(widget);
+    return IsSkinnedWindow(widget) || IsReadOnlyTextViewport(widget) ||
+           qobject_cast<const QTabWidget*>(widget) || qobject_cast<const QSlider*>(widget) ||
+           qobject_cast<const QToolBar*>(widget) || qobject_cast<const QLabel*>(widget);
 }
 
 bool IsReadOnlyEdit(const QWidget* widget) {
@@ -69,7 +69,9 @@ bool IsReadOnlyEdit(const QWidget* widget) {
     return edit && edit->isReadOnly();
 }
 
-bool IsTopTabs(QTabBar::Shape shape) { return shape == QTabBar::RoundedNorth || shape == QTabBar::TriangularNorth; }
+bool IsTopTabs(QTabBar::Shape shape) {
+    return shape == QTabBar::RoundedNorth || shape == QTabBar::TriangularNorth;
+}
 
 void SetDialogText(QPalette& palette, QPalette::ColorRole role) {
     palette.setColor(QPalette::Active, role, skin::kDialogText);
@@ -83,17 +85,23 @@ void DrawTabWidgetPanel(QPainter& painter, const QTabWidget& tabs) {
     if (!bar || bar->count() == 0) return;  // a tab control without items paints nothing
     const int s = bar->currentIndex() < 0 ? 0 : bar->currentIndex();
     QRect item = bar->tabRect(s).translated(bar->geometry().topLeft());
-    if (s == bar->count() - 1 && item.right() + 1 >= bar->geometry().right() + 1) item.setRight(item.right() - 1);
+    if (s == bar->count() - 1 && item.right() + 1 >= bar->geometry().right() + 1)
+        item.setRight(item.right() - 1);
     const QRect client = tabs.rect();
     skin::DrawTabPanel(painter, client.left(), client.top(), client.right(), client.bottom(),
-                       item.left() - client.left(), item.right() + 1 - client.left(), item.bottom() - client.top(), true);
+                       item.left() - client.left(), item.right() + 1 - client.left(),
+                       item.bottom() - client.top(), true);
 }
 
 QPointer<SkinStyle> theStyle;
 }  // namespace
 
-bool IsSkinnedWindow(const QWidget* widget) { return widget && widget->property(kSkinnedWindow).toBool(); }
-void MarkSkinnedWindow(QWidget* widget) { widget->setProperty(kSkinnedWindow, true); }
+bool IsSkinnedWindow(const QWidget* widget) {
+    return widget && widget->property(kSkinnedWindow).toBool();
+}
+void MarkSkinnedWindow(QWidget* widget) {
+    widget->setProperty(kSkinnedWindow, true);
+}
 
 SkinStyle* TheSkinStyle() {
     if (!theStyle) {
@@ -113,7 +121,8 @@ void SkinStyle::polish(QWidget* widget) {
         widget->setAttribute(Qt::WA_StyledBackground);
         widget->setProperty(kOwnBackground, true);
     }
-    if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) widget->setAutoFillBackground(false);
+    if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget))
+        widget->setAutoFillBackground(false);
     if (IsReadOnlyTextViewport(widget) && widget->autoFillBackground()) {
         widget->setAutoFillBackground(false);
         widget->setProperty(kOwnFill, true);
@@ -140,35 +149,38 @@ void SkinStyle::unpolish(QWidget* widget) {
 void SkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                               const QWidget* widget) const {
     switch (element) {
-    case PE_Widget:
-        if (ErasesWithBackground(widget)) {
-            PaintFace(painter, widget, widget->rect(), BackgroundPicture(), skin::kBackgroundFill);
-            return;
-        }
-        break;
-    case PE_PanelLineEdit:
-        if (IsReadOnlyEdit(widget)) {
-            const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
-            const int line = frame ? frame->lineWidth : 0;
-            PaintFace(painter, widget, option->rect.adjusted(line, line, -line, -line), BackgroundPicture(),
-                      skin::kBackgroundFill);
-            if (line > 0) QProxyStyle::drawPrimitive(PE_FrameLineEdit, option, painter, widget);
-            return;
-        }
-        break;
-    case PE_FrameTabWidget:
-        if (const auto* tabs = qobject_cast<const QTabWidget*>(widget); tabs && IsTopTabs(tabs->tabBar()->shape())) {
-            DrawTabWidgetPanel(*painter, *tabs);
-            return;
-        }
-        break;
-    case PE_FrameTabBarBase:
-        if (qobject_cast<const QTabWidget*>(widget ? widget->parentWidget() : nullptr)) return;
-        break;
-    case PE_PanelToolBar:
-        if (qobject_cast<const QToolBar*>(widget)) return;  // the background picture is the toolbar's face
-        break;
-    default: break;
+        case PE_Widget:
+            if (ErasesWithBackground(widget)) {
+                PaintFace(painter, widget, widget->rect(), BackgroundPicture(), skin::kBackgroundFill);
+                return;
+            }
+            break;
+        case PE_PanelLineEdit:
+            if (IsReadOnlyEdit(widget)) {
+                const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+                const int line = frame ? frame->lineWidth : 0;
+                PaintFace(painter, widget, option->rect.adjusted(line, line, -line, -line),
+                          BackgroundPicture(), skin::kBackgroundFill);
+                if (line > 0) QProxyStyle::drawPrimitive(PE_FrameLineEdit, option, painter, widget);
+                return;
+            }
+            break;
+        case PE_FrameTabWidget:
+            if (const auto* tabs = qobject_cast<const QTabWidget*>(widget);
+                tabs && IsTopTabs(tabs->tabBar()->shape())) {
+                DrawTabWidgetPanel(*painter, *tabs);
+                return;
+            }
+            break;
+        case PE_FrameTabBarBase:
+            if (qobject_cast<const QTabWidget*>(widget ? widget->parentWidget() : nullptr)) return;
+            break;
+        case PE_PanelToolBar:
+            if (qobject_cast<const QToolBar*>(widget))
+                return;  // the background picture is the toolbar's face
+            break;
+        default:
+            break;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
@@ -176,47 +188,50 @@ void SkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
 void SkinStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                             const QWidget* widget) const {
     switch (element) {
-    case CE_PushButton:
-        // A flat button is the picture button of its owner: the platform draws it.
-        if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-            button && qobject_cast<const QPushButton*>(widget) && !(button->features & QStyleOptionButton::Flat)) {
-            skin::PushButtonState state;
-            state.pressed = button->state & State_Sunken;
-            state.focused = button->state & State_HasFocus;
-            state.enabled = button->state & State_Enabled;
-            skin::DrawPushButton(*painter, widget, button->rect, button->text, widget->font(), state, button->icon,
-                                 button->iconSize);
-            return;
-        }
-        break;
-    case CE_TabBarTab:
-        if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
-            tab && qobject_cast<const QTabBar*>(widget) && IsTopTabs(tab->shape)) {
-            const bool followed =
-                tab->position != QStyleOptionTab::End && tab->position != QStyleOptionTab::OnlyOneTab;
-            // The last tab's edge column would fall just outside a tab bar sized to its tabs.
-            QRect item = tab->rect;
-            if (!followed && item.right() + 1 >= widget->width()) item.setRight(item.right() - 1);
-            skin::DrawTabItem(*painter, widget, item, tab->text, widget->font(), tab->state & State_Selected, followed);
-            return;
-        }
-        break;
-    case CE_CheckBoxLabel:
-    case CE_RadioButtonLabel:
-        if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option)) {
-            QStyleOptionButton copy(*button);
-            SetDialogText(copy.palette, QPalette::WindowText);
-            QProxyStyle::drawControl(element, &copy, painter, widget);
-            return;
-        }
-        break;
-    default: break;
+        case CE_PushButton:
+            // A flat button is the picture button of its owner: the platform draws it.
+            if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+                button && qobject_cast<const QPushButton*>(widget) &&
+                !(button->features & QStyleOptionButton::Flat)) {
+                skin::PushButtonState state;
+                state.pressed = button->state & State_Sunken;
+                state.focused = button->state & State_HasFocus;
+                state.enabled = button->state & State_Enabled;
+                skin::DrawPushButton(*painter, widget, button->rect, button->text, widget->font(), state,
+                                     button->icon, button->iconSize);
+                return;
+            }
+            break;
+        case CE_TabBarTab:
+            if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
+                tab && qobject_cast<const QTabBar*>(widget) && IsTopTabs(tab->shape)) {
+                const bool followed =
+                    tab->position != QStyleOptionTab::End && tab->position != QStyleOptionTab::OnlyOneTab;
+                // The last tab's edge column would fall just outside a tab bar sized to its tabs.
+                QRect item = tab->rect;
+                if (!followed && item.right() + 1 >= widget->width()) item.setRight(item.right() - 1);
+                skin::DrawTabItem(*painter, widget, item, tab->text, widget->font(),
+                                  tab->state & State_Selected, followed);
+                return;
+            }
+            break;
+        case CE_CheckBoxLabel:
+        case CE_RadioButtonLabel:
+            if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option)) {
+                QStyleOptionButton copy(*button);
+                SetDialogText(copy.palette, QPalette::WindowText);
+                QProxyStyle::drawControl(element, &copy, painter, widget);
+                return;
+            }
+            break;
+        default:
+            break;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 
-void SkinStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
-                                   const QWidget* widget) const {
+void SkinStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                   QPainter* painter, const QWidget* widget) const {
     if (control == CC_GroupBox) {
         const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
         if (box && !(box->subControls & SC_GroupBoxCheckBox)) {
@@ -240,7 +255,8 @@ QRect SkinStyle::subControlRect(ComplexControl control, const QStyleOptionComple
         const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
         if (box && !(box->subControls & SC_GroupBoxCheckBox)) {
             if (sub == SC_GroupBoxLabel)
-                return skin::GroupBoxTextRect(box->rect, box->text, widget ? widget->font() : QApplication::font());
+                return skin::GroupBoxTextRect(box->rect, box->text,
+                                              widget ? widget->font() : QApplication::font());
             if (sub == SC_GroupBoxFrame) return box->rect;
         }
     }

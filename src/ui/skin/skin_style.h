@@ -8,7 +8,7 @@
 
 class SkinStyle : public QProxyStyle {
     Q_OBJECT
-public:
+  public:
     SkinStyle();
 
     void polish(QWidget* widget) override;
@@ -24,7 +24,8 @@ public:
                             const QWidget* widget) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
                          const QWidget* widget) const override;
-    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override;
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget) const override;
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override;
 };
 

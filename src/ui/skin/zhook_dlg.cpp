@@ -11,15 +11,26 @@ const ZIsm* Usable(SkinSlot slot) {
 }
 }  // namespace
 
-ZHookDlg::~ZHookDlg() { DeletePictures(); }
-
-void ZHookDlg::DeletePictures() {
-    for (auto& picture : Pictures) picture.reset();
+ZHookDlg::~ZHookDlg() {
+    DeletePictures();
 }
 
-ZHookDlg& TheHookDlg() { return hookDlg; }
+void ZHookDlg::DeletePictures() {
+    for (auto& picture : Pictures)
+        picture.reset();
+}
+
+ZHookDlg& TheHookDlg() {
+    return hookDlg;
+}
 
 // A slot whose reload failed holds an emptied picture: drawn as missing, with the fill.
-const ZIsm* BackgroundPicture() { return Usable(SkinSlot::Background); }
-const ZIsm* ButtonPicture() { return Usable(SkinSlot::Button); }
-const ZIsm* PressedPicture() { return Usable(SkinSlot::Pressed); }
+const ZIsm* BackgroundPicture() {
+    return Usable(SkinSlot::Background);
+}
+const ZIsm* ButtonPicture() {
+    return Usable(SkinSlot::Button);
+}
+const ZIsm* PressedPicture() {
+    return Usable(SkinSlot::Pressed);
+}

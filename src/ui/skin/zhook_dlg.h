@@ -9,7 +9,7 @@ enum class SkinSlot { Background = 0, Second = 1, Button = 2, Pressed = 3 };
 constexpr int kSkinSlotCount = 4;
 
 class ZHookDlg {
-public:
+  public:
     ZHookDlg() = default;
     ~ZHookDlg();
     ZHookDlg(const ZHookDlg&) = delete;
@@ -20,7 +20,7 @@ public:
     // Deletes the pictures in slot order: background, second, button, pressed.
     void DeletePictures();
 
-private:
+  private:
     std::unique_ptr<ZIsm> Pictures[kSkinSlotCount];
 };
 

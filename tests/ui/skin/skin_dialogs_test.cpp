@@ -18,7 +18,7 @@
 
 namespace {
 class NoMessages : public MessageBoxHost {
-public:
+  public:
     MessageAnswer ShowMessage(const std::string&, const std::string&, MessageButtons, MessageIcon) override {
         return MessageAnswer::No;
     }
@@ -35,7 +35,7 @@ QPoint BarePoint(QWidget* window) {
 
 class SkinDialogsTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase() {
         UseDialogFonts();
         TheHookDlg().DeletePictures();
@@ -60,7 +60,7 @@ void SkinDialogsTest::everyDialogWearsTheSkin() {
     NoMessages messages;
     QWidget showWindow;  // behind the bar
     std::unique_ptr<QWidget> owned;
-    QWidget* shown = nullptr;  // the window put on the screen
+    QWidget* shown = nullptr;    // the window put on the screen
     QWidget* skinned = nullptr;  // the part under test
     if (dialog == "about") {
         owned = std::make_unique<AboutBox>(nullptr);

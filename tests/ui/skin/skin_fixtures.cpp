@@ -6,7 +6,9 @@
 
 namespace skin_test {
 
-QRgb Pattern(int seed, int x, int y) { return qRgb((37 * x + 11 * seed) % 256, (53 * y + 7 * seed) % 256, (x * y + seed) % 256); }
+QRgb Pattern(int seed, int x, int y) {
+    return qRgb((37 * x + 11 * seed) % 256, (53 * y + 7 * seed) % 256, (x * y + seed) % 256);
+}
 
 std::unique_ptr<ZIsm> PatternPicture(int width, int height, int seed) {
     auto picture = std::make_unique<ZIsm>();
@@ -25,13 +27,16 @@ std::unique_ptr<ZIsm> PatternPicture(int width, int height, int seed) {
     return picture;
 }
 
-QImage Grab(QWidget* window) { return window->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage Grab(QWidget* window) {
+    return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 int CountColour(const QImage& image, const QRect& area, QColor colour) {
     int n = 0;
     const QRect r = area.intersected(image.rect());
     for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) n += image.pixel(x, y) == colour.rgb();
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += image.pixel(x, y) == colour.rgb();
     return n;
 }
 

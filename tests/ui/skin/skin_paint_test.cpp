@@ -30,7 +30,7 @@ namespace {
 
 // A plain window painted in the fill colour, for the platform's look of a control.
 class GreyWindow : public QWidget {
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), skin::kBackgroundFill); }
 };
 
@@ -56,18 +56,21 @@ void ShowSkinned(QWidget* window) {
     QVERIFY(QTest::qWaitForWindowExposed(window));
 }
 
-void SendMouse(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+               Qt::MouseButtons buttons) {
     QMouseEvent event(type, QPointF(pos), QPointF(widget->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
 
-QImage Crop(const QImage& image, const QRect& r) { return image.copy(r); }
+QImage Crop(const QImage& image, const QRect& r) {
+    return image.copy(r);
+}
 
 }  // namespace
 
 class SkinPaintTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init() { TheHookDlg().DeletePictures(); }
     void cleanup() { TheHookDlg().DeletePictures(); }
 
@@ -252,7 +255,9 @@ void SkinPaintTest::focusDots() {
     QTRY_COMPARE(button->hasFocus(), focused);
     const QImage image = Grab(dialog.get()).copy(button->geometry());
     // The dots run along the rectangle inset by 4: (4, 4) to (56, 20), on even pixels.
-    auto expected = [&](int along) { return focused && along % 2 == 0 ? skin::kButtonText : skin::kButtonFaceFill; };
+    auto expected = [&](int along) {
+        return focused && along % 2 == 0 ? skin::kButtonText : skin::kButtonFaceFill;
+    };
     for (int x = 4; x <= 56; ++x) {
         QCOMPARE(QColor(image.pixel(x, 4)), expected(x));
         QCOMPARE(QColor(image.pixel(x, 20)), expected(x));
@@ -275,7 +280,8 @@ void SkinPaintTest::clickRule_data() {
     QTest::newRow("inside") << QList<int>{PressIn, ReleaseIn} << 1;
     QTest::newRow("out") << QList<int>{PressIn, MoveOut, ReleaseOut} << 0;
     QTest::newRow("out and back in") << QList<int>{PressIn, MoveOut, MoveIn, ReleaseIn} << 1;
-    QTest::newRow("in, out, in, out") << QList<int>{PressIn, MoveOut, MoveIn, MoveIn, MoveOut, ReleaseOut} << 0;
+    QTest::newRow("in, out, in, out")
+        << QList<int>{PressIn, MoveOut, MoveIn, MoveIn, MoveOut, ReleaseOut} << 0;
 }
 
 void SkinPaintTest::clickRule() {
@@ -289,11 +295,21 @@ void SkinPaintTest::clickRule() {
     for (int step : steps) {
         bool held = false;
         switch (step) {
-        case PressIn: SendMouse(button, QEvent::MouseButtonPress, in, Qt::LeftButton, Qt::LeftButton), held = true; break;
-        case MoveOut: SendMouse(button, QEvent::MouseMove, out, Qt::NoButton, Qt::LeftButton); break;
-        case MoveIn: SendMouse(button, QEvent::MouseMove, in, Qt::NoButton, Qt::LeftButton), held = true; break;
-        case ReleaseIn: SendMouse(button, QEvent::MouseButtonRelease, in, Qt::LeftButton, Qt::NoButton); break;
-        case ReleaseOut: SendMouse(button, QEvent::MouseButtonRelease, out, Qt::LeftButton, Qt::NoButton); break;
+            case PressIn:
+                SendMouse(button, QEvent::MouseButtonPress, in, Qt::LeftButton, Qt::LeftButton), held = true;
+                break;
+            case MoveOut:
+                SendMouse(button, QEvent::MouseMove, out, Qt::NoButton, Qt::LeftButton);
+                break;
+            case MoveIn:
+                SendMouse(button, QEvent::MouseMove, in, Qt::NoButton, Qt::LeftButton), held = true;
+                break;
+            case ReleaseIn:
+                SendMouse(button, QEvent::MouseButtonRelease, in, Qt::LeftButton, Qt::NoButton);
+                break;
+            case ReleaseOut:
+                SendMouse(button, QEvent::MouseButtonRelease, out, Qt::LeftButton, Qt::NoButton);
+                break;
         }
         const QColor face = held ? skin::kPressedFaceFill : skin::kButtonFaceFill;
         QCOMPARE(QColor(Grab(dialog.get()).pixel(23, 23)), face);
@@ -318,8 +334,10 @@ void SkinPaintTest::groupBoxGap() {
     ShowSkinned(dialog.get());
     const QFontMetrics metrics(box->font());
     const int textWidth = metrics.horizontalAdvance(title);
-    if (lineResumes == 0) lineResumes = textWidth + 15;
-    else QVERIFY(textWidth > 200 - 24);
+    if (lineResumes == 0)
+        lineResumes = textWidth + 15;
+    else
+        QVERIFY(textWidth > 200 - 24);
     const QImage image = Grab(dialog.get()).copy(box->geometry());
     const int h = metrics.height() / 2;
     // Dark line on row h, light line under it; both stop at x = 12 and resume after the gap.
@@ -388,8 +406,9 @@ void SkinPaintTest::checkBoxesKeepPlatformLook() {
     red.setColor(QPalette::WindowText, Qt::red);
     QApplication::setPalette(red);
     auto make = [&](QWidget* parent) -> QAbstractButton* {
-        QAbstractButton* b = radio ? static_cast<QAbstractButton*>(Add<QRadioButton>(parent, {10, 10, 150, 24}))
-                                   : Add<QCheckBox>(parent, {10, 10, 150, 24});
+        QAbstractButton* b = radio
+                                 ? static_cast<QAbstractButton*>(Add<QRadioButton>(parent, {10, 10, 150, 24}))
+                                 : Add<QCheckBox>(parent, {10, 10, 150, 24});
         UseCrispFont(b);
         b->setText("Prova");
         b->setChecked(true);
@@ -408,10 +427,11 @@ void SkinPaintTest::checkBoxesKeepPlatformLook() {
 
     QStyleOptionButton option;
     option.initFrom(plain);
-    const QRect indicator = plain->style()
-                                ->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator,
-                                                 &option, plain)
-                                .translated(plain->pos());
+    const QRect indicator =
+        plain->style()
+            ->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option,
+                             plain)
+            .translated(plain->pos());
     QVERIFY(!indicator.isEmpty());
     QCOMPARE(Crop(a, indicator), Crop(b, indicator));  // the platform's own indicator
     const QRect label(indicator.right() + 1, 10, 160 - indicator.right() - 1, 24);

@@ -33,7 +33,8 @@ QList<int> SlotWidths() {
     for (SkinSlot slot : kSlots) {
         const ZIsm* picture = TheHookDlg().Picture(slot).get();
         widths << (picture && picture->HasPicture() ? picture->Width() : 0);
-        if (picture && picture->HasPicture() && !picture->WrapOn) widths.back() = -1;  // read without wrapping
+        if (picture && picture->HasPicture() && !picture->WrapOn)
+            widths.back() = -1;  // read without wrapping
     }
     return widths;
 }
@@ -41,7 +42,7 @@ QList<int> SlotWidths() {
 
 class SkinSetupTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init() { TheHookDlg().DeletePictures(); }
     void cleanup() { TheHookDlg().DeletePictures(); }
 
@@ -103,7 +104,8 @@ void SkinSetupTest::failedReloadDrawsTheFill() {
 // The build copies the program's own pictures into Resource/ beside the executables.
 void SkinSetupTest::picturesBesideTheProgram() {
     QVERIFY(SetupSkin("MS Sans Serif", ExecutableFolder()));
-    for (int width : SlotWidths()) QVERIFY(width > 0);
+    for (int width : SlotWidths())
+        QVERIFY(width > 0);
 }
 
 QTEST_MAIN(SkinSetupTest)
