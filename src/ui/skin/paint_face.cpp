@@ -12,18 +12,34 @@
 #include "zscrbase.h"
 
 namespace {
+// A rectangle in the painter's units as device pixels: the pictures are presented one to
+// one in device pixels whatever the screen's pixel ratio.
+QRect DevicePixels(const QRect& r, qreal ratio) {
+    if (ratio == 1.0) return r;
+    const int left = qRound(r.left() * ratio), top = qRound(r.top() * ratio);
+    return QRect(left, top, qRound((r.left() + r.width()) * ratio) - left,
+                 qRound((r.top() + r.height()) * ratio) - top);
+}
+
 // The widget as a screen buffer's window: bands go through the painter, which is in the
-// widget's coordinates.
+// widget's coordinates; the buffer works in device pixels.
 class PainterScreen final : public ZScreenTarget {
   public:
     PainterScreen(QPainter& painter, const QWidget* widget) : Painter(painter) {
+        QPaintDevice* device = painter.device();
+        Ratio = device ? device->devicePixelRatioF() : 1.0;
         Depth = widget ? widget->depth() : 32;
-        Client = widget ? widget->rect() : QRect(0, 0, painter.device()->width(), painter.device()->height());
+        const QRect logical =
+            widget   ? widget->rect()
+            : device ? QRect(0, 0, qRound(device->width() / Ratio), qRound(device->height() / Ratio))
+                     : QRect();
+        Client = DevicePixels(logical, Ratio);
         const QScreen* screen =
             widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
         // The buffer's rows are sized by the screen's width; a widget may reach past it.
-        Width = std::max(screen ? screen->geometry().width() : 0, Client.width());
+        Width = std::max(screen ? qRound(screen->geometry().width() * Ratio) : 0, Client.width());
     }
+    qreal PixelRatio() const { return Ratio; }
     int DisplayDepth() const override { return Depth; }
     int ScreenWidth() const override { return Width; }
     ZRect ClientRect() const override {
@@ -35,6 +51,7 @@ class PainterScreen final : public ZScreenTarget {
   private:
     QPainter& Painter;
     QRect Client;
+    qreal Ratio = 1.0;
     int Depth = 32;
     int Width = 0;
 };
@@ -88,7 +105,13 @@ bool PainterScreen::PutBand(const BITMAPINFOHEADER& header, const uint8_t* band,
             return false;
     }
     // The band is stored bottom row first.
-    Painter.drawImage(QPoint(x, y), image.mirrored(false, true));
+    QImage rowsDown = image.mirrored(false, true);
+    if (Ratio == 1.0) {
+        Painter.drawImage(QPoint(x, y), rowsDown);
+    } else {
+        rowsDown.setDevicePixelRatio(Ratio);
+        Painter.drawImage(QPointF(x / Ratio, y / Ratio), rowsDown);
+    }
     return true;
 }
 
@@ -96,8 +119,8 @@ void PaintPicture(const ZIsm& picture, const QWidget* widget, const QRect& rect,
     PainterScreen screen(painter, widget);
     ZScrbase buffer;
     if (!buffer.Init(screen, ExecutableFolder() + "Palette.map")) return;
-    buffer.Present(picture, ZPoint{0, 0},
-                   ZRect{rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1});
+    const QRect d = DevicePixels(rect, screen.PixelRatio());
+    buffer.Present(picture, ZPoint{0, 0}, ZRect{d.left(), d.top(), d.right() + 1, d.bottom() + 1});
 }
 
 void PaintFace(QPainter* painter, const QWidget* widget, const QRect& rect, const ZIsm* picture,

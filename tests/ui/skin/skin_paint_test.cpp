@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "apply_skin.h"
+#include "paint_face.h"
 #include "skin_colours.h"
 #include "skin_fixtures.h"
 #include "zhook_dlg.h"
@@ -92,6 +93,8 @@ class SkinPaintTest : public QObject {
     void checkBoxesKeepPlatformLook();
     void readOnlyEditRepaintsUnderNewText();
     void controlsMadeAfterApplySkin();
+    void picturesOneToOneInDevicePixels_data();
+    void picturesOneToOneInDevicePixels();
     void sheetPageTilesFromItsOwnCorner();
     void ordinaryEditKeepsPlatformLook();
 };
@@ -507,6 +510,38 @@ void SkinPaintTest::sheetPageTilesFromItsOwnCorner() {
         for (int x = area.left(); x <= area.right(); ++x)
             wrong += image.pixel(x, y) != Pattern(3, (x - area.left()) % 11, (y - area.top()) % 3);
     QCOMPARE(wrong, 0);
+}
+
+// On a screen of pixel ratio 2 a picture keeps its own pixels: it repeats in device
+// pixels from the rectangle's corner, not enlarged.
+void SkinPaintTest::picturesOneToOneInDevicePixels_data() {
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QRect>("rect");  // in the painter's units
+    QTest::newRow("ratio 1") << 1.0 << QRect(3, 2, 30, 20);
+    QTest::newRow("ratio 2") << 2.0 << QRect(3, 2, 15, 10);
+    QTest::newRow("ratio 1.5") << 1.5 << QRect(2, 2, 20, 12);
+}
+
+void SkinPaintTest::picturesOneToOneInDevicePixels() {
+    QFETCH(qreal, ratio);
+    QFETCH(QRect, rect);
+    const auto picture = PatternPicture(7, 5, 4);
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    image.setDevicePixelRatio(ratio);
+    {
+        QPainter painter(&image);
+        PaintFace(&painter, nullptr, rect, picture.get(), Qt::red);
+    }
+    const QRect device(qRound(rect.left() * ratio), qRound(rect.top() * ratio), qRound(rect.width() * ratio),
+                       qRound(rect.height() * ratio));
+    int wrong = 0;
+    for (int y = device.top(); y <= device.bottom(); ++y)
+        for (int x = device.left(); x <= device.right(); ++x)
+            wrong += image.pixel(x, y) != Pattern(4, (x - device.left()) % 7, (y - device.top()) % 5);
+    QCOMPARE(wrong, 0);
+    QCOMPARE(QColor(image.pixel(device.right() + 1, device.top())), QColor(Qt::white));
+    QCOMPARE(QColor(image.pixel(device.left(), device.bottom() + 1)), QColor(Qt::white));
 }
 
 QTEST_MAIN(SkinPaintTest)
