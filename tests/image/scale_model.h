@@ -117,3 +117,15 @@ inline std::vector<uint8_t> ModelScale(const std::vector<uint8_t>& picture, int 
     }
     return out;
 }
+
+// Levels that are mostly 255, so the scaler's sums come near the top of their range, with
+// others between.
+inline std::vector<uint8_t> BrightCells(size_t bytes, uint32_t seed) {
+    uint32_t x = seed | 1;
+    std::vector<uint8_t> out(bytes);
+    for (auto& b : out) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        b = (x & 3) ? 255 : uint8_t(x >> 24);
+    }
+    return out;
+}

@@ -240,17 +240,6 @@ std::vector<int> LongerThan(int n, bool few = false) {
     return {out.begin(), out.end()};
 }
 
-// Mostly 255, so the sums come near the top of their range, with other levels between.
-std::vector<uint8_t> Bright(size_t bytes, uint32_t seed) {
-    uint32_t x = seed | 1;
-    std::vector<uint8_t> out(bytes);
-    for (auto& b : out) {
-        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-        b = (x & 3) ? 255 : uint8_t(x >> 24);
-    }
-    return out;
-}
-
 struct Kind {
     int SourceType, DestinationType;  // 1: 24-bit (read where it lies), 8: 32-bit (converted first), 5: grey
     int Channels() const { return DestinationType == 5 ? 1 : 3; }
@@ -297,7 +286,7 @@ void Check(int W, int H, int w, int h, const std::vector<Kind>& kinds = kAllKind
     if (W != w) levels.push_back(ScaleIsa::Sse41);
     if (H > h) levels.push_back(ScaleIsa::Avx2);
     for (const Kind& kind : kinds) {
-        const auto cells = Bright(size_t(W) * H * kind.Channels(), uint32_t(W * 31 + H));
+        const auto cells = BrightCells(size_t(W) * H * kind.Channels(), uint32_t(W * 31 + H));
         const auto expected = ModelScale(cells, W, H, w, h, kind.Channels());
         for (ScaleIsa isa : levels) {
             if (isa > BestScaleIsa()) continue;
