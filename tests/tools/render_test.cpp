@@ -224,6 +224,20 @@ std::string ReadText(const std::string& path) {
     return text;
 }
 
+TEST_F(RenderTool, InfoRefusesAHeaderWhoseSizeOverflows) {
+    // 54 bytes declaring 939589377 x 1963655280 pixels of 48 bits, through every loader.
+    const char* hex = "424d4a2e0000000000002c0000007c00000001ff003870000b75960630000000000000320000030000008100ff3d"
+                      "0000000000000000";
+    std::string bytes;
+    for (const char* p = hex; p[0] && p[1]; p += 2) bytes.push_back(char(std::stoi(std::string(p, 2), nullptr, 16)));
+    std::FILE* f = std::fopen((dir + "/overflow.bmp").c_str(), "wb");
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+    ASSERT_EQ(ReadText(dir + "/overflow.bmp").size(), 54u);
+    EXPECT_EQ(Run("info " + dir + "/overflow.bmp"), 1);
+    EXPECT_EQ(Run("scale " + dir + "/overflow.bmp " + dir + "/o.bmp 10 10"), 1);
+}
+
 TEST_F(RenderTool, ListPrintsOneJsonObjectPerSlide) {
     WriteText(dir + "/a.lst", "@dropped\n!/foto/a \"b\".jpg\n@Citt\xE0\n$Agosto\n#riga\\due\n!\n");
     ASSERT_EQ(Run("list " + dir + "/a.lst >" + dir + "/out.txt"), 0);

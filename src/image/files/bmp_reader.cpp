@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "bmp.h"
+#include "checked_size.h"
 #include "zglobal.h"
 
 namespace {
@@ -75,9 +76,10 @@ bool ReadBmp(ZIsm& picture, std::FILE* file, uint32_t storage) {
     const int storedBits = BitsPerPixel(type);
     if (type == ZISM_NONE || header.biWidth <= 0 || header.biHeight == 0 || header.biHeight == INT32_MIN) return false;
     // The rows must be in the file before anything is allocated for them.
-    const int64_t rowBytes = ((int64_t(storedBits) * header.biWidth + 31) / 32) * 4;
     const int64_t rows = header.biHeight < 0 ? -int64_t(header.biHeight) : header.biHeight;
-    if (int64_t(fileHeader.bfOffBits) > fileBytes || rowBytes * rows > fileBytes - int64_t(fileHeader.bfOffBits))
+    int64_t imageBytes = 0;
+    if (int64_t(fileHeader.bfOffBits) > fileBytes || !PackedImageBytes(storedBits, header.biWidth, rows, imageBytes) ||
+        imageBytes > fileBytes - int64_t(fileHeader.bfOffBits))
         return false;
 
     if (!picture.Create(type, header.biWidth, header.biHeight, int(colours), colours ? table : nullptr,
