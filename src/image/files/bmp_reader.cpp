@@ -7,13 +7,10 @@
 
 #include "bmp.h"
 #include "checked_size.h"
+#include "file_closer.h"
 #include "zglobal.h"
 
 namespace {
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 bool ReadExactly(std::FILE* file, void* to, size_t bytes) { return std::fread(to, 1, bytes, file) == bytes; }
 
 int TypeForBits(int bits, uint32_t compression, uint32_t firstMask) {
@@ -39,7 +36,7 @@ bool HasExtension(const std::string& path) {
 
 bool LoadBmp(ZIsm& picture, const std::string& path) {
     if (path.empty()) return false;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    UniqueFile file(std::fopen(path.c_str(), "rb"));
     if (!file && !HasExtension(path)) file.reset(std::fopen((path + ".bmp").c_str(), "rb"));
     if (!file) return false;
     return ReadBmp(picture, file.get(), kStoreAny);
@@ -111,7 +108,7 @@ bool SaveBmp(const ZIsm& picture, const std::string& path) {
     const int64_t packed = int64_t(picture.BitsOffset) + int64_t(picture.Height) * picture.RowBytes;
     const uint8_t* data = picture.DataBlock->GetPointer(0, packed);
     if (!data) return false;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    UniqueFile file(std::fopen(path.c_str(), "wb"));
     if (!file) return false;
     const BITMAPFILEHEADER fileHeader{0x4D42, uint32_t(14 + packed), 0, 0, uint32_t(14 + picture.BitsOffset)};
     // The header block holds the live header; the packed copy may be older.

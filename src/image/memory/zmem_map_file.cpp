@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "file_closer.h"
 #include "region.h"
 #include "zmem.h"
 
@@ -43,38 +44,33 @@ uint8_t* ZMemMapFile::Alloc(uint32_t flags, uint64_t bytes) {
     ObjectPath(path);
 
     bool existed = false;
-    int fd = shm_open(path, O_RDWR | O_CREAT | O_EXCL, 0600);
-    if (fd < 0 && errno == EEXIST) {
+    UniqueFd fd(shm_open(path, O_RDWR | O_CREAT | O_EXCL, 0600));
+    if (fd.Get() < 0 && errno == EEXIST) {
         existed = true;
-        fd = shm_open(path, O_RDWR, 0600);
+        fd.Reset(shm_open(path, O_RDWR, 0600));
     }
-    if (fd < 0) return nullptr;
+    if (fd.Get() < 0) return nullptr;
 
     uint64_t length = bytes;
     if (existed) {
         struct stat info {};
-        if (fstat(fd, &info) != 0 || info.st_size <= 0) {
-            close(fd);
-            return nullptr;
-        }
+        if (fstat(fd.Get(), &info) != 0 || info.st_size <= 0) return nullptr;
         length = uint64_t(info.st_size);
-    } else if (ftruncate(fd, off_t(bytes)) != 0 || posix_fallocate(fd, 0, off_t(bytes)) != 0) {
-        close(fd);
+    } else if (ftruncate(fd.Get(), off_t(bytes)) != 0 || posix_fallocate(fd.Get(), 0, off_t(bytes)) != 0) {
         shm_unlink(path);
         return nullptr;
     }
 
     const uint64_t page = PageSize();
     const uint64_t mapped = (length + page - 1) / page * page;
-    void* address = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* address = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
     if (address == MAP_FAILED) {
-        close(fd);
         if (!existed) shm_unlink(path);
         return nullptr;
     }
     Data = static_cast<uint8_t*>(address);
     MappedBytes = mapped;
-    Mapping = fd;
+    Mapping = fd.Release();
     RegisterRegion(Data, mapped, RegionKind::Virtual);
     // An object that already existed gives its own size. (Not the page-rounded view: the
     // bytes past the object's end are not backed and would fault on touch.)

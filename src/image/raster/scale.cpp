@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "divider.h"
+#include "row_bytes.h"
 #include "scale_isa.h"
 #include "span_buffer.h"
 #include "weights.h"
@@ -257,7 +258,8 @@ bool ZIsm::ScaleSmooth(const ZIsm& source) {
     const int channels = BitCount() <= 8 ? 1 : 3;
     const int bits = BitCount();
     const int64_t cells = int64_t(width) * channels;
-    const int64_t rowBytes = std::max<int64_t>(RowBytes, (3 * int64_t(width) + 7) & ~int64_t(3));
+    // A true-colour row and the 4 bytes past it that the lane kernel may write.
+    const int64_t rowBytes = std::max<int64_t>(RowBytes, PackedRowBytes(24, width) + 4);
 
     ZWeights horizontal, vertical;
     if (width != N) BuildWeights(N, width, horizontal);

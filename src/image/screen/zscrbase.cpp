@@ -1,5 +1,6 @@
 #include "zscrbase.h"
 
+#include "file_closer.h"
 #include "row_bytes.h"
 
 #include <algorithm>
@@ -65,11 +66,9 @@ bool ZScrbase::Init(ZScreenTarget& screen, const std::string& paletteMapPath) {
     for (int i = 0; i < entries; ++i) ScreenEntries[i] = ScreenPalette->Entries[size_t(i)];
 
     MapRead = false;
-    if (std::FILE* file = std::fopen(paletteMapPath.c_str(), "rb")) {
-        MapRead = std::fseek(file, InverseMapOffset(DisplayDepth), SEEK_SET) == 0 &&
-                  std::fread(InverseMap, 1, sizeof InverseMap, file) == sizeof InverseMap;
-        std::fclose(file);
-    }
+    if (UniqueFile file{std::fopen(paletteMapPath.c_str(), "rb")})
+        MapRead = std::fseek(file.get(), InverseMapOffset(DisplayDepth), SEEK_SET) == 0 &&
+                  std::fread(InverseMap, 1, sizeof InverseMap, file.get()) == sizeof InverseMap;
     if (!MapRead) BuildInverseMap(StandardType(DisplayDepth), InverseMap);
     return true;
 }
