@@ -3,6 +3,7 @@
 // picture is rows of `channels` bytes per pixel, top row first.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -48,10 +49,14 @@ inline ModelTables ModelWeights(int64_t N, int64_t n) {
     return t;
 }
 
-// One row of N pixels to n: rounded.
-inline std::vector<uint8_t> ModelRow(const uint8_t* row, int64_t N, int64_t n, int channels, const ModelTables& t) {
-    std::vector<uint8_t> out(size_t(n * channels));
-    if (N == n) return std::vector<uint8_t>(row, row + n * channels);
+// One row of N pixels to n, rounded, into `out`.
+inline void ModelRow(const uint8_t* row, int64_t N, int64_t n, int channels, const ModelTables& t,
+                     std::vector<uint8_t>& out) {
+    out.resize(size_t(n * channels));
+    if (N == n) {
+        std::copy(row, row + n * channels, out.begin());
+        return;
+    }
     for (int c = 0; c < channels; ++c) {
         if (N > n) {
             int64_t sum = N / 2, source = 0, j = 0;
@@ -70,25 +75,26 @@ inline std::vector<uint8_t> ModelRow(const uint8_t* row, int64_t N, int64_t n, i
             }
         }
     }
-    return out;
 }
 
 // A W x H picture to w x h: rows first, then columns (truncated).
 inline std::vector<uint8_t> ModelScale(const std::vector<uint8_t>& picture, int W, int H, int w, int h, int channels) {
     const ModelTables across = ModelWeights(W, w), down = ModelWeights(H, h);
     const size_t cells = size_t(w) * channels;
-    auto resampled = [&](int64_t y) { return ModelRow(picture.data() + size_t(y) * W * channels, W, w, channels, across); };
-    std::vector<uint8_t> out;
+    auto resample = [&](int64_t y, std::vector<uint8_t>& into) {
+        ModelRow(picture.data() + size_t(y) * W * channels, W, w, channels, across, into);
+    };
+    std::vector<uint8_t> out, row;
     out.reserve(cells * size_t(h));
     if (H == h) {
         for (int y = 0; y < H; ++y) {
-            const auto row = resampled(y);
+            resample(y, row);
             out.insert(out.end(), row.begin(), row.end());
         }
     } else if (H > h) {
         std::vector<int64_t> sum(cells, 0);
         int64_t source = 0, rows = 0;
-        std::vector<uint8_t> row = resampled(0);
+        resample(0, row);
         for (size_t k = 0; k < down.A.size() && rows < h; ++k) {
             if (down.A[k] != 0) {
                 for (size_t c = 0; c < cells; ++c) sum[c] += down.A[k] * row[c];
@@ -99,11 +105,13 @@ inline std::vector<uint8_t> ModelScale(const std::vector<uint8_t>& picture, int 
             }
             if (!down.Advance[k]) {
                 if (++source >= H) break;
-                row = resampled(source);
+                resample(source, row);
             }
         }
     } else {
-        std::vector<uint8_t> current = resampled(0), next = H > 1 ? resampled(1) : std::vector<uint8_t>(cells, 0);
+        std::vector<uint8_t> current, next(cells, 0);
+        resample(0, current);
+        if (H > 1) resample(1, next);
         int64_t nextRow = 1;
         for (int i = 0; i < h; ++i) {
             for (size_t c = 0; c < cells; ++c)
@@ -111,7 +119,7 @@ inline std::vector<uint8_t> ModelScale(const std::vector<uint8_t>& picture, int 
             if (down.Advance[size_t(i)]) {
                 // A row beyond the source leaves the buffer it would go into as it was.
                 std::swap(current, next);
-                if (++nextRow < H) next = resampled(nextRow);
+                if (++nextRow < H) resample(nextRow, next);
             }
         }
     }

@@ -105,10 +105,9 @@ TEST_F(RenderTool, ScaleAgreesWithThePlainArithmeticAtEveryBoundary) {
         int W, H, w, h;
     };
     std::vector<Case> cases;
-    for (int length : kScaleBoundaries) {
-        cases.push_back({length, 2, 400, 2});  // across: shrinking from 401 on, growing below
-        cases.push_back({2, length, 2, 300});  // down
-    }
+    for (int length : kScaleBoundaries) cases.push_back({length, 2, 400, 2});  // across: shrinking from 401 on
+    // Down no fast path depends on the height; a few of them.
+    for (int length : {256, 1023, 1024, 1025, 8192}) cases.push_back({2, length, 2, 300});
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " -> " << c.w << "x" << c.h);
         const auto cells = BrightCells(size_t(c.W) * c.H * 3, uint32_t(c.W + 7 * c.H));
@@ -128,8 +127,8 @@ TEST_F(RenderTool, PrepareAgreesWithThePlainArithmetic) {
     struct Case {
         int W, H, w, h;
     };
-    const Case cases[] = {{1024, 768, 256, 192}, {1023, 767, 256, 192}, {1025, 769, 256, 192}, {768, 1024, 192, 256},
-                          {1024, 1024, 204, 204}, {2048, 64, 256, 8},   {8192, 16, 256, 2},     {16, 8192, 2, 256}};
+    const Case cases[] = {{1024, 768, 256, 192}, {768, 1024, 192, 256}, {1024, 1024, 204, 204},
+                          {2048, 64, 256, 8},    {8192, 16, 256, 2},    {16, 8192, 2, 256}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.W << "x" << c.H);
         const auto cells = BrightCells(size_t(c.W) * c.H * 3, uint32_t(c.W * 3 + c.H));

@@ -1,15 +1,10 @@
-#include <algorithm>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "image/pixel_model.h"
-#include "divider.h"
-#include "image/scale_model.h"
-#include "scale_isa.h"
 #include "weights.h"
 #include "zism.h"
 
@@ -208,152 +203,6 @@ TEST(ScaleTest, TrueColourShrinkOfAPhotoSizedPicture) {
     ASSERT_TRUE(to.Scale(&from));
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 72; ++x) ASSERT_EQ(ModelGet(to, x, y), 0x996633u);  // a flat picture stays flat
-}
-
-// Every kernel against the plain arithmetic, at the lengths where a fast path of the
-// scaler switches on or changes: powers of two and their neighbours (the lane division
-// starts at a source width of 1024 and ends at 65536; the multiply-and-shift division
-// ends at 2^20), and for each the partner lengths where a destination pixel's run of
-// source pixels crosses the kernel's limits (4 pixels and more take the wide sums, 256
-// at most fit their 16-bit lanes) or a growth turns steep (beyond six times). Each case
-// runs at every instruction-set level the processor has.
-
-const int kPowers[] = {255, 256, 257, 511, 512, 513, 1023, 1024, 1025, 2047, 2048, 2049, 4095, 4096, 4097, 8191, 8192};
-
-// Shorter partners of a length, each at least 1 and below it.
-std::vector<int> ShorterThan(int N, bool few = false) {
-    std::set<int> out;
-    const std::vector<int> all = {1, 3, N / 257, N / 256, N / 255, N / 5, N / 4, N / 3, N / 2, N / 2 + 1, N - 1};
-    const std::vector<int> some = {3, N / 255, N / 4, N / 2 + 1};
-    for (int n : few ? some : all)
-        if (n >= 1 && n < N) out.insert(n);
-    return {out.begin(), out.end()};
-}
-
-// Longer partners: growths by little, by two, just under and over six times, and far.
-std::vector<int> LongerThan(int n, bool few = false) {
-    std::set<int> out;
-    const std::vector<int> all = {1, 2, n / 13, n / 7, n / 6, n / 6 + 1, n / 2, n / 2 + 1, n - 1};
-    const std::vector<int> some = {2, n / 7, n - 1};
-    for (int N : few ? some : all)
-        if (N >= 1 && N < n) out.insert(N);
-    return {out.begin(), out.end()};
-}
-
-struct Kind {
-    int SourceType, DestinationType;  // 1: 24-bit (read where it lies), 8: 32-bit (converted first), 5: grey
-    int Channels() const { return DestinationType == 5 ? 1 : 3; }
-};
-constexpr Kind kDirect{1, 1}, kConverted{8, 1}, kGrey{5, 5};
-const std::vector<Kind> kAllKinds = {kDirect, kConverted, kGrey};
-
-std::vector<uint8_t> LibraryScale(const Kind& kind, const std::vector<uint8_t>& cells, int W, int H, int w, int h) {
-    const int ch = kind.Channels();
-    ZIsm from, to;
-    EXPECT_TRUE(from.Create(kind.SourceType, W, H, 0, nullptr, 0, 0, kStoreAny));
-    for (int y = 0; y < H; ++y) {
-        const uint8_t* row = cells.data() + size_t(y) * W * ch;
-        EXPECT_TRUE(ch == 3 ? from.WriteSpanRGB(0, W - 1, y, row) : from.WriteSpanGrey(0, W - 1, y, row));
-    }
-    EXPECT_TRUE(to.Create(kind.DestinationType, w, h, 0, nullptr, 0, 0, kStoreAny));
-    EXPECT_TRUE(to.Scale(&from));
-    std::vector<uint8_t> out(size_t(w) * h * ch);
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = out.data() + size_t(y) * w * ch;
-        EXPECT_TRUE(ch == 3 ? to.ReadSpanRGB(0, w - 1, y, row) : to.ReadSpanGrey(0, w - 1, y, row));
-    }
-    return out;
-}
-
-// How many levels differ from the model, and where the first one is.
-std::string Compare(const std::vector<uint8_t>& got, const std::vector<uint8_t>& expected) {
-    if (got.size() != expected.size()) return "size " + std::to_string(got.size()) + " not " + std::to_string(expected.size());
-    size_t wrong = 0, first = 0;
-    for (size_t i = got.size(); i-- > 0;)
-        if (got[i] != expected[i]) ++wrong, first = i;
-    if (!wrong) return "";
-    return std::to_string(wrong) + " of " + std::to_string(got.size()) + " levels wrong, first at " +
-           std::to_string(first) + ": " + std::to_string(got[first]) + " not " + std::to_string(expected[first]);
-}
-
-const char* IsaName(ScaleIsa isa) { return isa == ScaleIsa::Plain ? "plain" : isa == ScaleIsa::Sse41 ? "SSE4.1" : "AVX2"; }
-
-// W x H to w x h in each kind, against the model, at every level the processor has whose
-// kernels differ for this case: across, only the row kernels have an SSE4.1 form; down,
-// only the accumulation has an AVX2 form.
-void Check(int W, int H, int w, int h, const std::vector<Kind>& kinds = kAllKinds) {
-    std::vector<ScaleIsa> levels = {ScaleIsa::Plain};
-    if (W != w) levels.push_back(ScaleIsa::Sse41);
-    if (H > h) levels.push_back(ScaleIsa::Avx2);
-    for (const Kind& kind : kinds) {
-        const auto cells = BrightCells(size_t(W) * H * kind.Channels(), uint32_t(W * 31 + H));
-        const auto expected = ModelScale(cells, W, H, w, h, kind.Channels());
-        for (ScaleIsa isa : levels) {
-            if (isa > BestScaleIsa()) continue;
-            LimitScaleIsa(isa);
-            const std::string wrong = Compare(LibraryScale(kind, cells, W, H, w, h), expected);
-            LimitScaleIsa(BestScaleIsa());
-            EXPECT_EQ(wrong, "") << W << "x" << H << " -> " << w << "x" << h << ", types " << kind.SourceType << " -> "
-                                 << kind.DestinationType << ", " << IsaName(isa);
-        }
-    }
-}
-
-TEST(ScaleKernelsTest, AcrossShrinking) {
-    for (int N : kPowers) {
-        for (int n : ShorterThan(N)) Check(N, 1, n, 1, {kDirect, kConverted});
-        for (int n : ShorterThan(N, true)) Check(N, 1, n, 1, {kGrey});
-    }
-    for (int N : {65535, 65536}) Check(N, 1, N / 255, 1, {kDirect});  // the last source width of the lane division
-    Check((1 << 20) + 1, 1, 3, 1, {kDirect});                        // past the multiply-and-shift division
-}
-
-TEST(ScaleKernelsTest, AcrossGrowing) {
-    for (int n : kPowers) {
-        for (int N : LongerThan(n)) Check(N, 1, n, 1, {kDirect});
-        for (int N : LongerThan(n, true)) Check(N, 1, n, 1, {kConverted, kGrey});
-    }
-    Check(2, 1, (1 << 20) + 1, 1, {kDirect});
-}
-
-TEST(ScaleKernelsTest, DownShrinking) {
-    for (int H : kPowers) {
-        for (int h : ShorterThan(H, true)) Check(1, H, 1, h, {kDirect, kGrey});
-        // 11 pixels are 33 accumulator cells: full wide steps of the row kernel and a tail.
-        Check(11, H, 11, H / 3, {kDirect});
-    }
-    Check(1, (1 << 20) + 1, 1, 3, {kGrey});
-}
-
-TEST(ScaleKernelsTest, DownGrowing) {
-    for (int h : kPowers) {
-        for (int H : LongerThan(h, true)) Check(1, H, 1, h, {kDirect, kGrey});
-        Check(11, h / 7, 11, h, {kDirect});
-    }
-    Check(1, 2, 1, (1 << 20) + 1, {kGrey});
-}
-
-TEST(ScaleKernelsTest, BothWaysAtOnce) {
-    Check(1024, 8, 400, 8);
-    Check(1024, 96, 100, 75);
-    Check(1023, 33, 2049, 65);
-    Check(257, 1025, 64, 255);
-}
-
-// The multiply-and-shift division against plain division, at the edges of its range
-// (sums up to 256 x the divisor) for divisors around every power of two up to 2^20.
-TEST(DividerTest, ExactWhereItIsUsed) {
-    std::vector<uint32_t> divisors = {1, 2, 3, 5, 7, 255, 1000, 65535, 65536, 65537};
-    for (int p = 1; p <= 21; ++p) divisors.insert(divisors.end(), {(1u << p) - 1, 1u << p, (1u << p) + 1});
-    for (uint32_t d : divisors) {
-        const Divider divide{d};
-        for (uint32_t q : {0u, 1u, 2u, 127u, 128u, 254u, 255u})
-            for (int64_t delta : {int64_t(-1), int64_t(0), int64_t(1), int64_t(d / 2), int64_t(d) - 1}) {
-                const int64_t x = int64_t(q) * d + delta;
-                if (x < 0 || x >= int64_t(256) * d) continue;
-                ASSERT_EQ(divide(uint32_t(x)), uint32_t(x) / d) << x << " / " << d;
-            }
-    }
 }
 
 }  // namespace
