@@ -149,7 +149,8 @@ void GrowRow(const uint8_t* source, uint8_t* out, int N, int n, const ZWeights& 
 
 // One source row added into the accumulator row with its weight. The weights of a
 // destination row add up to the source height, so the sums stay below 256 x that height:
-// exact in 32-bit lanes. The same loop twice, vectorised for each instruction set.
+// exact in 32-bit lanes for heights below 2^24. The same loop twice, vectorised for each
+// instruction set.
 void AccumulatePlain(uint32_t* __restrict sum, const uint8_t* __restrict row, int64_t cells, uint32_t weight) {
     for (int64_t c = 0; c < cells; ++c) sum[c] += weight * row[c];
 }
