@@ -1,6 +1,7 @@
 // JPEG through TurboJPEG: decoded straight into the picture's rows; an EXIF orientation
 // that only mirrors rows or their order is applied by the decode itself, one that turns
-// the picture goes through a decoded copy.
+// the picture goes through a decoded copy. CMYK and YCCK pictures are decoded to CMYK and
+// made 24-bit colour here.
 #include <turbojpeg.h>
 
 #include <cstring>
@@ -37,7 +38,21 @@ int Orientation(const Bytes& d) {
 
 struct Parsed {
     int Width = 0, Height = 0, Colour = 0, Orientation = 1;
+    bool Inked() const { return Colour == TJCS_CMYK || Colour == TJCS_YCCK; }
 };
+
+// CMYK samples to blue, green, red in place (4 bytes a pixel become 3). The samples are
+// stored inverted, 0 for full ink, as the print and scanning tools that write the Adobe
+// marker store them; files without the marker are read the same way, as ImageMagick reads
+// them. Each colour is its inverted ink times the inverted black: R = 255 (1 - C) (1 - K).
+void InkToColour(uint8_t* pixels, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned c = pixels[4 * i], m = pixels[4 * i + 1], y = pixels[4 * i + 2], k = pixels[4 * i + 3];
+        pixels[3 * i] = uint8_t((y * k + 127) / 255);
+        pixels[3 * i + 1] = uint8_t((m * k + 127) / 255);
+        pixels[3 * i + 2] = uint8_t((c * k + 127) / 255);
+    }
+}
 
 bool Parse(tjhandle tj, const Bytes& d, Parsed& p) {
     int subsampling = 0;
@@ -82,6 +97,18 @@ bool ReadPixels(const Source& source, const Target& t) {
     if (t.Width != width || t.Height != height || t.BitCount != 8 * bytesPerPixel) return false;
     const auto size = static_cast<unsigned long>(d.size());
 
+    if (p.Inked()) {
+        if (t.BitCount != 24) return false;
+        const size_t pixels = size_t(p.Width) * size_t(p.Height);
+        std::unique_ptr<uint8_t[]> decoded(new (std::nothrow) uint8_t[pixels * 4]);
+        if (!decoded || (tjDecompress2(tj.Handle, d.data(), size, decoded.get(), p.Width, p.Width * 4, p.Height,
+                                       TJPF_CMYK, 0) != 0 &&
+                         tjGetErrorCode(tj.Handle) == TJERR_FATAL))
+            return false;
+        InkToColour(decoded.get(), pixels);
+        WriteOriented(decoded.get(), p.Width, p.Height, int64_t(p.Width) * 3, p.Orientation, t);
+        return true;
+    }
     if (SwapsSides(p.Orientation)) {
         const int64_t stride = int64_t(p.Width) * 3;
         std::unique_ptr<uint8_t[]> decoded(new (std::nothrow) uint8_t[size_t(stride * p.Height)]);
