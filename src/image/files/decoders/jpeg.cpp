@@ -1,11 +1,15 @@
 // JPEG through TurboJPEG: decoded straight into the picture's rows; an EXIF orientation
-// that only mirrors rows or their order is applied by the decode itself, one that turns
-// the picture goes through a decoded copy. CMYK and YCCK pictures are decoded to CMYK and
-// made 24-bit colour here.
+// that only mirrors rows or their order is applied by the decode itself. Pictures that
+// must be turned, and CMYK and YCCK pictures (decoded to CMYK and made 24-bit colour
+// here), are decoded row by row through libjpeg, each row written where it belongs.
 #include <turbojpeg.h>
+// jpeglib.h needs the declarations of stdio.h before it.
+#include <cstdio>
+#include <jpeglib.h>
 
+#include <csetjmp>
 #include <cstring>
-#include <memory>
+#include <vector>
 
 #include "decode.h"
 
@@ -76,6 +80,44 @@ bool ReadHeader(const Source& source, Info& info) {
     return true;
 }
 
+struct Failure {
+    jpeg_error_mgr Manager;
+    std::jmp_buf Jump;
+};
+[[noreturn]] void Fail(j_common_ptr c) { std::longjmp(reinterpret_cast<Failure*>(c->err)->Jump, 1); }
+void Silent(j_common_ptr, int) {}
+
+// Row by row: 24-bit colour rows of the decoded picture, turned as its orientation says;
+// what a damaged stream leaves out is filled by libjpeg.
+bool ReadRows(const Bytes& d, const Parsed& p, const Target& t) {
+    jpeg_decompress_struct c;
+    Failure failure;
+    c.err = jpeg_std_error(&failure.Manager);
+    failure.Manager.error_exit = Fail;
+    failure.Manager.emit_message = Silent;
+    std::vector<uint8_t> row;  // everything that lives across the error jump is made before it
+    if (setjmp(failure.Jump)) {
+        jpeg_destroy_decompress(&c);
+        return false;
+    }
+    jpeg_create_decompress(&c);
+    jpeg_mem_src(&c, d.data(), static_cast<unsigned long>(d.size()));
+    jpeg_read_header(&c, TRUE);
+    c.out_color_space = p.Inked() ? JCS_CMYK : JCS_EXT_BGR;
+    jpeg_start_decompress(&c);
+    if (int(c.output_width) != p.Width || int(c.output_height) != p.Height) Fail(reinterpret_cast<j_common_ptr>(&c));
+    row.resize(size_t(p.Width) * (p.Inked() ? 4 : 3));
+    while (c.output_scanline < c.output_height) {
+        const int y = int(c.output_scanline);
+        JSAMPROW rows[1] = {row.data()};
+        if (jpeg_read_scanlines(&c, rows, 1) != 1) break;
+        if (p.Inked()) InkToColour(row.data(), size_t(p.Width));
+        WriteOrientedRows(row.data(), y, 1, int64_t(row.size()), p.Width, p.Height, p.Orientation, t);
+    }
+    jpeg_destroy_decompress(&c);
+    return true;
+}
+
 void MirrorRows(const Target& t, int bytesPerPixel) {
     for (int y = 0; y < t.Height; ++y) {
         uint8_t* row = t.Row(y);
@@ -97,27 +139,7 @@ bool ReadPixels(const Source& source, const Target& t) {
     if (t.Width != width || t.Height != height || t.BitCount != 8 * bytesPerPixel) return false;
     const auto size = static_cast<unsigned long>(d.size());
 
-    if (p.Inked()) {
-        if (t.BitCount != 24) return false;
-        const size_t pixels = size_t(p.Width) * size_t(p.Height);
-        std::unique_ptr<uint8_t[]> decoded(new (std::nothrow) uint8_t[pixels * 4]);
-        if (!decoded || (tjDecompress2(tj.Handle, d.data(), size, decoded.get(), p.Width, p.Width * 4, p.Height,
-                                       TJPF_CMYK, 0) != 0 &&
-                         tjGetErrorCode(tj.Handle) == TJERR_FATAL))
-            return false;
-        InkToColour(decoded.get(), pixels);
-        WriteOriented(decoded.get(), p.Width, p.Height, int64_t(p.Width) * 3, p.Orientation, t);
-        return true;
-    }
-    if (SwapsSides(p.Orientation)) {
-        const int64_t stride = int64_t(p.Width) * 3;
-        std::unique_ptr<uint8_t[]> decoded(new (std::nothrow) uint8_t[size_t(stride * p.Height)]);
-        if (!decoded || tjDecompress2(tj.Handle, d.data(), size, decoded.get(), p.Width, int(stride), p.Height,
-                                      TJPF_BGR, 0) != 0)
-            return false;
-        WriteOriented(decoded.get(), p.Width, p.Height, stride, p.Orientation, t);
-        return true;
-    }
+    if (p.Inked() || SwapsSides(p.Orientation)) return t.BitCount == 24 && ReadRows(d, p, t);
     // Rows go where they belong: top-down order writes row 0 first, bottom-up storage
     // asks TurboJPEG for bottom-up output. Orientations 3 and 4 flip that order.
     const bool flipRows = p.Orientation == 3 || p.Orientation == 4;

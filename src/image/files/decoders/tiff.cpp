@@ -1,7 +1,9 @@
 // TIFF through libtiff. 8-bit grey and palette pictures in strips, standing the right way
 // up, are read row by row straight into the picture and stay grey (type 5) or palette
-// (type 3); every other picture goes through libtiff's RGBA reader and arrives as 24-bit,
-// turned and mirrored as its orientation tag says, transparency composed over black.
+// (type 3); every other picture goes through libtiff's RGBA reader, a strip or a row of
+// tiles at a time, and arrives as 24-bit, turned and mirrored as its orientation tag says,
+// transparency composed over black. Strips and tiles are checked against the file before
+// anything of the picture's size is allocated.
 #include <tiffio.h>
 
 #include <algorithm>
@@ -163,22 +165,39 @@ bool ReadPixels(const Source& source, const Target& target) {
         return true;
     }
     if (target.Width != width || target.Height != height || target.BitCount != 24) return false;
-    // The raster as stored, first stored row first (asking for the file's own orientation
-    // makes libtiff flip nothing); the orientation is applied while writing.
-    std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[size_t(s.Width) * s.Height]);
-    if (!raster || !TIFFReadRGBAImageOriented(t.File, s.Width, s.Height, raster.get(), s.Orientation, 1))
-        return false;
-    // RGBA (alpha premultiplied, that is over black) to blue, green, red in place.
-    auto* bytes = reinterpret_cast<uint8_t*>(raster.get());
-    const size_t pixels = size_t(s.Width) * s.Height;
-    for (size_t i = 0; i < pixels; ++i) {
-        const uint32_t p = raster[i];
-        bytes[3 * i] = uint8_t(TIFFGetB(p));
-        bytes[3 * i + 1] = uint8_t(TIFFGetG(p));
-        bytes[3 * i + 2] = uint8_t(TIFFGetR(p));
+    // Bands of rows as stored, first stored row first (asking for the file's own
+    // orientation makes libtiff flip nothing), a strip or a row of tiles at a time; the
+    // orientation is applied while writing. The first band that fails fails the picture.
+    TIFFRGBAImage image;
+    char message[1024];
+    if (!TIFFRGBAImageBegin(&image, t.File, 1, message)) return false;
+    image.req_orientation = uint16_t(s.Orientation);
+    uint32_t band = s.Height;
+    if (TIFFIsTiled(t.File)) TIFFGetField(t.File, TIFFTAG_TILELENGTH, &band);
+    else TIFFGetFieldDefaulted(t.File, TIFFTAG_ROWSPERSTRIP, &band);
+    band = std::clamp<uint32_t>(band, 1, s.Height);
+    std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[size_t(s.Width) * band]);
+    bool ok = raster != nullptr;
+    for (uint32_t row = 0; ok && row < s.Height; row += band) {
+        const uint32_t rows = std::min(band, s.Height - row);
+        image.row_offset = int(row);
+        image.col_offset = 0;
+        ok = TIFFRGBAImageGet(&image, raster.get(), s.Width, rows) != 0;
+        if (!ok) break;
+        // RGBA (alpha premultiplied, that is over black) to blue, green, red in place.
+        auto* bytes = reinterpret_cast<uint8_t*>(raster.get());
+        const size_t pixels = size_t(s.Width) * rows;
+        for (size_t i = 0; i < pixels; ++i) {
+            const uint32_t p = raster[i];
+            bytes[3 * i] = uint8_t(TIFFGetB(p));
+            bytes[3 * i + 1] = uint8_t(TIFFGetG(p));
+            bytes[3 * i + 2] = uint8_t(TIFFGetR(p));
+        }
+        WriteOrientedRows(bytes, int(row), int(rows), int64_t(s.Width) * 3, int(s.Width), int(s.Height), s.Orientation,
+                          target);
     }
-    WriteOriented(bytes, int(s.Width), int(s.Height), int64_t(s.Width) * 3, s.Orientation, target);
-    return true;
+    TIFFRGBAImageEnd(&image);
+    return ok;
 }
 }  // namespace
 
