@@ -299,6 +299,23 @@ TEST_F(Decoders, InkJpegsBecomeTrueColour) {
     }
 }
 
+// A cut CMYK file keeps the rows it holds; the decoder stops where its data ends, so a tiny
+// file declaring a tall picture costs no more than its rows.
+TEST_F(Decoders, CutInkJpegKeepsItsRowsAndStops) {
+    const int width = 16, height = 2048;
+    std::vector<uint8_t> cmyk(size_t(width) * height * 4);
+    for (size_t i = 0; i < cmyk.size(); ++i) cmyk[i] = uint8_t(i % 4 == 3 ? 255 : 100 + (i / (4 * 16 * 64)) % 100);
+    ASSERT_TRUE(WriteInkJpeg(dir + "whole.jpg", cmyk, width, height, false, true));
+    std::vector<uint8_t> bytes = ReadBytes(dir + "whole.jpg");
+    bytes.resize(bytes.size() / 4);
+    const std::string path = Write("cut.jpg", bytes);
+    ZIsm im;
+    ASSERT_TRUE(LoadWithCommonDecoder(im, path));
+    ASSERT_EQ(im.Height, height);
+    EXPECT_NEAR(int(Colour(im, 5, 0) & 255), 100, 2);
+    EXPECT_EQ(Colour(im, 5, height - 1), 0u);
+}
+
 // ---- Files that declare more than they hold -------------------------------------------
 
 // A little-endian TIFF of one sample (grey) or three (RGB) of 8 bits, its strips given as

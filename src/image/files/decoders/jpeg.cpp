@@ -6,7 +6,9 @@
 // jpeglib.h needs the declarations of stdio.h before it.
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -83,18 +85,23 @@ bool ReadHeader(const Source& source, Info& info) {
 struct Failure {
     jpeg_error_mgr Manager;
     std::jmp_buf Jump;
+    bool DataEnded = false;  // the stream ended before the picture did
 };
 [[noreturn]] void Fail(j_common_ptr c) { std::longjmp(reinterpret_cast<Failure*>(c->err)->Jump, 1); }
-void Silent(j_common_ptr, int) {}
+// Warnings are not shown; the one saying that the data ran out is noted.
+void Note(j_common_ptr c, int level) {
+    if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<Failure*>(c->err)->DataEnded = true;
+}
 
-// Row by row: 24-bit colour rows of the decoded picture, turned as its orientation says;
-// what a damaged stream leaves out is filled by libjpeg.
+// Row by row: 24-bit colour rows of the decoded picture, turned as its orientation says.
+// Where the stream ends early the rows it holds are kept and the rest stay black: a small
+// file declaring a large picture costs no more than the rows it holds.
 bool ReadRows(const Bytes& d, const Parsed& p, const Target& t) {
     jpeg_decompress_struct c;
     Failure failure;
     c.err = jpeg_std_error(&failure.Manager);
     failure.Manager.error_exit = Fail;
-    failure.Manager.emit_message = Silent;
+    failure.Manager.emit_message = Note;
     std::vector<uint8_t> row;  // everything that lives across the error jump is made before it
     if (setjmp(failure.Jump)) {
         jpeg_destroy_decompress(&c);
@@ -107,13 +114,15 @@ bool ReadRows(const Bytes& d, const Parsed& p, const Target& t) {
     jpeg_start_decompress(&c);
     if (int(c.output_width) != p.Width || int(c.output_height) != p.Height) Fail(reinterpret_cast<j_common_ptr>(&c));
     row.resize(size_t(p.Width) * (p.Inked() ? 4 : 3));
-    while (c.output_scanline < c.output_height) {
-        const int y = int(c.output_scanline);
+    int y = 0;
+    for (; y < p.Height; ++y) {
         JSAMPROW rows[1] = {row.data()};
-        if (jpeg_read_scanlines(&c, rows, 1) != 1) break;
+        if (jpeg_read_scanlines(&c, rows, 1) != 1 || failure.DataEnded) break;
         if (p.Inked()) InkToColour(row.data(), size_t(p.Width));
         WriteOrientedRows(row.data(), y, 1, int64_t(row.size()), p.Width, p.Height, p.Orientation, t);
     }
+    std::fill(row.begin(), row.end(), uint8_t(0));
+    for (; y < p.Height; ++y) WriteOrientedRows(row.data(), y, 1, int64_t(row.size()), p.Width, p.Height, p.Orientation, t);
     jpeg_destroy_decompress(&c);
     return true;
 }
