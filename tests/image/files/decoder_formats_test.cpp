@@ -1,6 +1,7 @@
 // The decoders on the files users bring: BMPs of every depth, packing and header, CMYK
 // and YCCK JPEGs, and hostile files that declare more than they hold.
 #include <fcntl.h>
+#include <turbojpeg.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -317,6 +318,31 @@ TEST_F(Decoders, CutInkJpegKeepsItsRowsAndStops) {
 }
 
 // ---- Files that declare more than they hold -------------------------------------------
+
+// A progressive JPEG is decoded whole before its rows: one too small to hold a bit for
+// each block of the picture it declares is refused before anything is allocated.
+TEST_F(Decoders, ProgressiveJpegMustHoldABitABlock) {
+    const int side = 1024;  // 16384 blocks: at least 2048 bytes
+    const std::vector<uint8_t> bgr = Pattern(side, side);
+    tjhandle tj = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(tj, bgr.data(), side, side * 3, side, TJPF_BGR, &jpeg, &size, TJSAMP_420, 90, TJFLAG_PROGRESSIVE), 0);
+    const std::vector<uint8_t> whole(jpeg, jpeg + size);
+    tjFree(jpeg);
+    tjDestroy(tj);
+    ASSERT_GT(whole.size(), 4096u);
+    struct Case {
+        size_t Bytes;
+        bool Read;
+    };
+    for (const Case& c : {Case{whole.size(), true}, Case{2048, true}, Case{2047, false}, Case{1200, false}}) {
+        SCOPED_TRACE(c.Bytes);
+        const std::string path = Write("p.jpg", std::vector<uint8_t>(whole.begin(), whole.begin() + long(c.Bytes)));
+        ZIsm im;
+        EXPECT_EQ(LoadWithCommonDecoder(im, path), c.Read);
+    }
+}
 
 // A little-endian TIFF of one sample (grey) or three (RGB) of 8 bits, its strips given as
 // (offset into the data that follows the directory, byte count).
