@@ -134,8 +134,7 @@ bool WriteGif(const std::string& path, int width, int height, int transparent, i
     return true;
 }
 
-bool WriteTiff(const std::string& path, const std::vector<uint8_t>& bgr, int width, int height, int orientation,
-               int compression) {
+bool WriteTiff(const std::string& path, const std::vector<uint8_t>& bgr, int width, int height, int orientation) {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (!tif) return false;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
@@ -146,7 +145,6 @@ bool WriteTiff(const std::string& path, const std::vector<uint8_t>& bgr, int wid
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 4);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
     std::vector<uint8_t> row(size_t(width) * 3);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)

@@ -16,8 +16,7 @@ bool WriteJpeg(const std::string& path, const std::vector<uint8_t>& bgr, int wid
 bool WritePng(const std::string& path, int width, int height, int colourType, bool interlaced = false);
 bool WriteGif(const std::string& path, int width, int height, int transparent, int left = 0, int top = 0,
               int frameWidth = 0, int frameHeight = 0);
-bool WriteTiff(const std::string& path, const std::vector<uint8_t>& bgr, int width, int height, int orientation = 1,
-               int compression = 1);
+bool WriteTiff(const std::string& path, const std::vector<uint8_t>& bgr, int width, int height, int orientation = 1);
 // photometric: 1 grey (min is black), 3 palette; pixel (x, y) is (x + 3 y) & 255.
 bool WriteTiff8(const std::string& path, int width, int height, int photometric);
 bool WriteWebp(const std::string& path, const std::vector<uint8_t>& bgr, int width, int height, int orientation = 0,
