@@ -7,8 +7,8 @@
 #include "commands.h"
 #include "picture_prep.h"
 
-// As the show reads slides, through the common decoder; what that route refuses (BMPs of
-// 16 and 32 bits, masks) through the general loader, whose BMP reader takes every depth.
+// As the show reads slides, through the common decoder; what that route refuses (masks,
+// 48-bit BMPs) through the general loader.
 bool LoadPicture(ZIsm& picture, const std::string& path) {
     return LoadWithCommonDecoder(picture, path) || LoadFile(picture, path);
 }

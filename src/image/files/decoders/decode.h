@@ -115,5 +115,9 @@ inline bool SwapsSides(int orientation) { return orientation >= 5 && orientation
 // Writes a decoded top-down picture of 3-byte pixels (w x h, `stride` bytes a row) into the
 // target, turned and mirrored as the orientation says.
 void WriteOriented(const uint8_t* pixels, int width, int height, int64_t stride, int orientation, const Target& target);
+// The same for `count` decoded rows from row `first` on, for decoders that deliver a few
+// rows at a time.
+void WriteOrientedRows(const uint8_t* rows, int first, int count, int64_t stride, int width, int height,
+                       int orientation, const Target& target);
 
 }  // namespace decoders
