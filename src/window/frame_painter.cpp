@@ -1,0 +1,105 @@
+#include "frame_painter.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+#include <vector>
+
+namespace {
+QRect ToQRect(const ZRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+// Blue, green, red triples into frame pixels.
+void ExpandRow(const uint8_t* bgr, QRgb* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = 0xFF000000u | uint32_t(bgr[3 * i + 2]) << 16 | uint32_t(bgr[3 * i + 1]) << 8 | bgr[3 * i];
+}
+
+// The pixels of row y of a 24-bit picture, or none when the block does not hold them.
+const uint8_t* Row24(const ZIsm& picture, int y) {
+    const bool bottomUp = picture.Header->biHeight > 0;
+    const int64_t row = bottomUp ? int64_t(picture.Height - 1 - y) : y;
+    return picture.DataBlock->GetPointer(picture.BitsOffset + row * picture.RowBytes, int64_t(picture.Width()) * 3);
+}
+}  // namespace
+
+QImage MakeFrame(int width, int height) {
+    QImage frame(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    return frame;
+}
+
+void DrawPictureInto(QImage& frame, const QRegion& clip, const ZIsm& picture, const ZRect& at) {
+    if (!picture.HasPicture() || !picture.DataBlock) return;
+    const QRect source(at.left, at.top, std::min(at.Width(), picture.Width()), std::min(at.Height(), picture.Height));
+    const QRegion area = clip.intersected(source).intersected(frame.rect());
+    const bool direct = picture.BitCount() == 24;
+    std::vector<uint8_t> buffer;
+    for (const QRect& r : area) {
+        const int x0 = r.left() - at.left, n = r.width();
+        if (!direct) buffer.resize(size_t(n) * 3 + 8);
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const int sy = y - at.top;
+            const uint8_t* bgr = nullptr;
+            if (direct) {
+                if (const uint8_t* row = Row24(picture, sy)) bgr = row + 3 * x0;
+            } else if (picture.ReadSpanRGB(x0, x0 + n - 1, sy, buffer.data())) {
+                bgr = buffer.data();
+            }
+            if (bgr) ExpandRow(bgr, reinterpret_cast<QRgb*>(frame.scanLine(y)) + r.left(), n);
+        }
+    }
+}
+
+void TilePictureInto(QImage& frame, const QRegion& clip, const ZIsm& picture, const ZRect& rect) {
+    if (!picture.HasPicture()) return;
+    const QRegion area = clip.intersected(ToQRect(rect)).intersected(frame.rect());
+    std::vector<uint8_t> buffer;
+    for (const QRect& r : area) {
+        buffer.resize(size_t(r.width()) * 3 + 8);
+        const int x0 = r.left() - rect.left;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            // Wrapped reading repeats the picture from (0, 0) at the rectangle's corner.
+            if (picture.ReadSpanRGB(x0, x0 + r.width() - 1, y - rect.top, buffer.data()))
+                ExpandRow(buffer.data(), reinterpret_cast<QRgb*>(frame.scanLine(y)) + r.left(), r.width());
+        }
+    }
+}
+
+void FillInto(QImage& frame, const QRegion& clip, const ZRect& rect, uint32_t colourRef) {
+    const QRect covered(rect.left, rect.top, rect.Width() - 1, rect.Height() - 1);
+    if (covered.isEmpty()) return;
+    const QRgb pixel = FramePixel(colourRef);
+    for (const QRect& r : clip.intersected(covered).intersected(frame.rect())) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
+            std::fill(line + r.left(), line + r.left() + r.width(), pixel);
+        }
+    }
+}
+
+void DrawCaptionsInto(QImage& frame, const QRegion& clip, const CaptionLayout& captions, const QFont& font) {
+    if (!captions.Any) return;
+    QPainter painter(&frame);
+    painter.setFont(font);
+    const QFontMetrics metrics(font, &frame);
+    const int height = metrics.ascent() + metrics.descent();
+    for (const CaptionLine* line : {&captions.Title, &captions.Memo}) {
+        if (!line->Shown) continue;
+        const QString text = QString::fromUtf8(line->Text.data(), qsizetype(line->Text.size()));
+        const QRect rect = ToQRect(line->Rect);
+        painter.setClipRegion(clip.intersected(rect));
+        // Opaque text: the background covers the text's own cell, centred in the line.
+        const int width = metrics.horizontalAdvance(text);
+        const QRect cell(rect.left() + (rect.width() - width) / 2, rect.top(), width, height);
+        painter.fillRect(cell.intersected(rect), QColor(FramePixel(captions.BackColour)));
+        painter.setPen(QColor(FramePixel(captions.TextColour)));
+        painter.drawText(cell.left(), rect.top() + metrics.ascent(), text);
+    }
+}
+
+void DrawPlanInto(QImage& frame, const QRegion& clip, const PaintPlan& plan, const PaintSources& sources) {
+    if (plan.DrawClip && sources.Clip) TilePictureInto(frame, clip, *sources.Clip, sources.ClientRect);
+    for (const PaintPlan::Fill& fill : plan.Fills) FillInto(frame, clip, fill.Rect, fill.Colour);
+    if (plan.DrawCaptions && sources.CaptionFont) DrawCaptionsInto(frame, clip, plan.Captions, *sources.CaptionFont);
+    if (sources.Composition) DrawPictureInto(frame, clip, *sources.Composition, plan.CompositionAt);
+}
