@@ -37,6 +37,18 @@ public:
     bool RemoveNext();
     SlideItem& CurrentItem();
 
+    // Copies picture files into `folder` (which ends in '/'): every slide when `all`,
+    // otherwise the one on the screen, which during the show's phase 2 (the list has
+    // advanced, the old picture is still leaving) is the slide before the current one.
+    // Returns how many were copied (save_photos.cpp).
+    int SavePhotos(bool all, const std::string& folder, int phase);
+    // One slide's picture, named after its title (plus the source's extension) or, without
+    // a title, after the source's file name; asks before replacing a file (118) and says
+    // when the copy fails (112). 1 when the file was copied, otherwise 0.
+    int SaveOnePhoto(int index, const std::string& folder);
+    // The name SaveOnePhoto gives the copy of slide `index`; empty when there is none.
+    std::string CopyName(int index) const;
+
     int ItemCount() const { return int(Items.size()); }
     const SlideItem& Item(int index) const { return *Items[size_t(index)]; }
     // The path LoadList uses for an empty path.

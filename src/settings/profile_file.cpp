@@ -114,7 +114,8 @@ std::string ProfileFile::GetString(const std::string& section, const std::string
 int32_t ProfileFile::GetInt(const std::string& section, const std::string& key, int32_t fallback) const {
     const int s = FindSection(section);
     std::string raw;
-    if (s < 0 || FindKey(s, key, &raw) < 0) return fallback;
+    // An empty value ("PlaySpeed=") is no value: the default, as for a missing key.
+    if (s < 0 || FindKey(s, key, &raw) < 0 || Trim(raw).empty()) return fallback;
     return ParseProfileInt(raw);
 }
 

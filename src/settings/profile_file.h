@@ -16,7 +16,7 @@ public:
     // pair of enclosing quotes removed, at most 4095 bytes; `fallback` when missing.
     std::string GetString(const std::string& section, const std::string& key, const std::string& fallback) const;
     // Leading blanks, an optional sign, decimal digits up to the first other character;
-    // no digits give 0, a missing key gives `fallback`.
+    // no digits give 0; a missing key, or one with an empty or blank value, gives `fallback`.
     int32_t GetInt(const std::string& section, const std::string& key, int32_t fallback) const;
 
     void SetString(const std::string& section, const std::string& key, const std::string& value);

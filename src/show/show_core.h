@@ -39,6 +39,10 @@ struct PaintPlan {
         uint32_t Colour = 0;
     };
     bool DrawClip = false;  // the tiled background picture over ClientRect, before the fills
+    // Parts of the tiled background picture (tiles anchored at ClientRect's origin), drawn
+    // before the fills: the side strips that ClearMargins gave up, when the background is
+    // the picture. With a plain background they are among the fills instead.
+    std::vector<ZRect> ClipParts;
     std::vector<Fill> Fills;
     bool DrawCaptions = false;
     CaptionLayout Captions;
@@ -64,6 +68,7 @@ public:
     bool CanResume() const { return (AutoAdvance && !Paused) || Phase > 1; }
     void TogglePause(bool rewind);
     void Previous();
+    // A command of the control bar (BarCommand), outside the input pump or from it.
     void OnCommand(int command);
     void NextByHand();
     void PreviousByHand();
@@ -79,6 +84,15 @@ public:
     void OnMouseMove();
     void OnActivate(bool active);
     void OnMidiFinished(bool successful);
+    // Focus entering the page number or page count field of the bar.
+    void OnPageFieldFocus();
+
+    // The control bar's visibility follows ShowControlBar.
+    void ShowHideBar();
+    // Runs the settings sheet and takes its values on OK. applyLayout false is the sheet
+    // asked for from the command line: no show runs, so no picture, bar or focus is
+    // touched; the values are only written to the settings file.
+    void OpenSettings(bool applyLayout);
 
     // Pictures and layout.
     void ComputeArea();
@@ -88,6 +102,8 @@ public:
     void SwapPictures();
     void LoadClip();
     void ApplySettings(const ShowSettings& settings, bool applyLayout);
+    // The same for a sheet closed with OK, whose last active page becomes SettingsPage.
+    void ApplySettings(const ShowPlatform::SheetResult& sheet, bool applyLayout);
     void Hide();
     void Quit();
     void Repaint(bool full);
@@ -142,11 +158,20 @@ public:
     bool SuspendPaint = false, FullRepaint = true, AreaDirty = true;
     bool AppActive = true;
     int SettingsPage = 0;
+    // The folder last accepted in the save dialog, for the program's run; the window layer
+    // sets it to the user's home folder at start.
+    std::string LastSaveFolder;
     double PresentedAtMs = -1e18;  // when the last effect step was put on the screen
     EffectClock RandomClock = SystemEffectClock;  // what random effects are drawn from
 
 private:
     bool EffectLoop(bool entering);
+    void ToggleBar();
+    void RunAbout();
+    void RunSettings();
+    void SavePhotos();
+    // ClearMargins gave the side strips up; the next paint fills them.
+    bool StripsPending = false;
     void SetPhase(int phase) {
         Phase = phase;
         ++PhaseChanges;

@@ -41,6 +41,7 @@ void ShowCore::ValidateBar() {
 void ShowCore::ClearMargins() {
     Platform.Invalidate(LeftStrip);
     Platform.Invalidate(RightStrip);
+    StripsPending = true;
     if (!TitleOverflow && !MemoOverflow) return;
     FullRepaint = true;
     ValidateBar();
@@ -56,15 +57,25 @@ void ShowCore::ClearMargins() {
 PaintPlan ShowCore::Paint(const ZRect& update) {
     PaintPlan plan;
     if (Intersect(update, ClientRect) == ClientRect && Settings.ViewSize != kViewOwnSize) FullRepaint = true;
+    const uint32_t colour = Settings.BGColor;
+    const bool clip = !Settings.ClipPath.empty() && Settings.ViewSize != kViewOwnSize;
+    // The side strips that ClearMargins gave up get the background, unless the whole
+    // background is drawn anyway.
+    if (StripsPending && !(SuspendPaint || FullRepaint)) {
+        for (const ZRect& strip : {LeftStrip, RightStrip}) {
+            if (clip) plan.ClipParts.push_back(strip);
+            else plan.Fills.push_back({{strip.left, strip.top, strip.right + 1, strip.bottom + 1}, colour});
+        }
+    }
+    StripsPending = false;
     if (AreaDirty || SuspendPaint || FullRepaint) {
-        const uint32_t colour = Settings.BGColor;
         bool background = true;
         if (!(SuspendPaint || FullRepaint || !Started))
             background = Settings.OutEffect == EffectMove ? false : !Inside(PrevPictureRect, PictureRect);
         const ZRect& a = PictureArea;
         if (background) {
             if (SuspendPaint || FullRepaint) {
-                if (!Settings.ClipPath.empty() && Settings.ViewSize != kViewOwnSize) plan.DrawClip = true;
+                if (clip) plan.DrawClip = true;
                 else plan.Fills.push_back({ClientRect, colour});
             }
             plan.Fills.push_back({a, colour});

@@ -65,10 +65,19 @@ void ShowCore::ComputePictureRects() {
     PictureRect.bottom = std::min(PictureRect.bottom, Settings.ShowControlBar ? BarRect.top : ClientRect.bottom);
 }
 
+void ShowCore::ApplySettings(const ShowPlatform::SheetResult& sheet, bool applyLayout) {
+    SettingsPage = sheet.LastPage;  // the sheet opens there next time
+    ApplySettings(sheet.Settings, applyLayout);
+}
+
 void ShowCore::ApplySettings(const ShowSettings& sheet, bool applyLayout) {
     const ShowSettings old = Settings;
     Settings = sheet;
-    Slides.RepeatMode = sheet.RepeatMode;
+    // The sheet gives -1 when the stored mode (2) was kept with neither of its buttons
+    // chosen; a mode the list does not know would run its index past the last slide, so
+    // anything outside 0-2 keeps the mode the show had.
+    if (Settings.RepeatMode < 0 || Settings.RepeatMode > 2) Settings.RepeatMode = Slides.RepeatMode;
+    Slides.RepeatMode = Settings.RepeatMode;
     WriteSettings(Settings, SettingsPath);
     if (applyLayout && Settings.ViewSize != old.ViewSize) {
         ScalePicture(*CurrentPicture, CurrentSize);

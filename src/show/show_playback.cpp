@@ -1,5 +1,5 @@
 // The playback machine: the three phases of a step, the effect loop and the input pump
-// between its steps, the advance timer and the commands.
+// between its steps, the advance timer, pausing, the hand triggers and the bar's state.
 #include "effect_codes.h"
 #include "show_core.h"
 #include "string_table.h"
@@ -54,6 +54,7 @@ bool ShowCore::EffectLoop(bool entering) {
     }
     const int total = entering ? InSteps : OutSteps;
     const int steps = entering && saved <= 0 ? 1 : total;  // no enter effect: one repaint
+    const int changes = PhaseChanges;
     while (EffectStep <= steps) {
         effect = ChosenEffect;
         const bool draws = ChosenEffect > 0 && !(entering && ChosenEffect == EffectMove);
@@ -66,6 +67,9 @@ bool ShowCore::EffectLoop(bool entering) {
         PumpInput();
         if ((Interrupted || Paused) && !ManualStep) return false;
         if (effect != saved || Closed) return false;
+        // A Step run from the pump (a click by hand, a resume after a dialog) has taken
+        // the show on: its EffectStep and step count are no longer this loop's.
+        if (PhaseChanges != changes) return false;
         ++EffectStep;
     }
     return true;
@@ -101,11 +105,15 @@ void ShowCore::PumpInput() {
                 break;
             case PendingInput::LeftButtonDown:
             case PendingInput::LeftButtonUp:
-                if (input.Target == PendingInput::BarControl) Interrupted = true;
-                if (input.Target == PendingInput::BarControl && input.Type == PendingInput::LeftButtonUp)
-                    OnCommand(input.BarCommand);
-                else if (input.Target != PendingInput::BarControl && input.Type == PendingInput::LeftButtonDown)
+                // A control of the bar stops the transition, unless its command (given on
+                // release) resumes it; the show window takes the press as a click; the
+                // bar's own background does nothing.
+                if (input.Target == PendingInput::BarControl) {
+                    Interrupted = true;
+                    if (input.Type == PendingInput::LeftButtonUp) OnCommand(input.BarCommand);
+                } else if (input.Target == PendingInput::ShowWindow && input.Type == PendingInput::LeftButtonDown) {
                     OnLeftButtonDown();
+                }
                 break;
             case PendingInput::RightButtonDown:
                 break;  // only key and left-button input is taken between steps
@@ -163,39 +171,6 @@ void ShowCore::Previous() {
     Step(false);
 }
 
-void ShowCore::OnCommand(int command) {
-    const int savedIn = Settings.InEffect, savedOut = Settings.OutEffect;
-    switch (command) {
-        case CommandNext:
-            Platform.SetFocus();
-            UpdateBar(false, false);
-            Settings.InEffect = Settings.OutEffect = 0;
-            ManualStep = true;
-            Interrupted = false;
-            if (Phase == 3) Step(true);  // finish the interrupted enter phase first
-            Step(true);
-            Settings.InEffect = savedIn, Settings.OutEffect = savedOut;
-            ManualStep = false;
-            break;
-        case CommandPrevious:
-            Platform.SetFocus();
-            UpdateBar(false, false);
-            Settings.InEffect = Settings.OutEffect = 0;
-            Interrupted = false;
-            SetPhase(1);
-            ManualStep = true;
-            Previous();
-            ManualStep = false;
-            Settings.InEffect = savedIn, Settings.OutEffect = savedOut;
-            break;
-        case CommandPlayPause:
-            TogglePause(false);
-            break;
-        default:
-            break;
-    }
-}
-
 void ShowCore::NextByHand() {
     if (AutoAdvance) return;
     if (NextEnabled) Step(true);
@@ -237,7 +212,10 @@ void ShowCore::UpdateBar(bool refreshCount, bool refreshPlayButton) {
         NextEnabled = false;
     if (s.CurrentIndex < s.LastIndex && s.MarkedOnly && s.NextMarked() < 0) NextEnabled = false;
     ShowPlatform::BarState state;
-    state.Page = s.CurrentIndex + 1;
+    // While a picture leaves the list has already advanced: the page is the one still on
+    // the screen, the last one when the list has wrapped to the first.
+    state.Page = s.CurrentIndex + 1 - (Phase == 2 ? 1 : 0);
+    if (state.Page == 0) state.Page = s.LastIndex + 1;
     state.PageCount = s.LastIndex + 1;
     state.PrevEnabled = PrevEnabled && (!AutoAdvance || Paused);
     state.NextEnabled = NextEnabled && (!AutoAdvance || Paused);

@@ -106,6 +106,24 @@ TEST(SettingsTest, ProfileIntegers) {
         EXPECT_EQ(ParseProfileInt(c.Text), c.Value) << c.Text;
 }
 
+TEST(SettingsTest, EmptyValuesGiveTheDefaults) {
+    struct Case {
+        const char* Line;
+        int32_t Value;  // of PlaySpeed, whose default is 1
+    };
+    for (const Case& c : {Case{"PlaySpeed=", 1}, Case{"PlaySpeed=   ", 1}, Case{"PlaySpeed=\t", 1},
+                          Case{"PlaySpeed=x", 0}, Case{"PlaySpeed= 2", 2}, Case{"PlaySpeed=0", 0}}) {
+        Write(Path("empty.ini"), std::string("[Mode]\n") + c.Line + "\n[Effect]\nInEffect=\nOutEffect=\n");
+        const ShowSettings s = ReadSettings(Path("empty.ini"));
+        EXPECT_EQ(s.PlaySpeed, c.Value) << c.Line;
+        EXPECT_EQ(s.InEffect, 11) << c.Line;
+        EXPECT_EQ(s.OutEffect, 11) << c.Line;
+    }
+    Write(Path("empty.ini"), "[Background]\nClipPath=\n");
+    EXPECT_EQ(ProfileFile(Path("empty.ini")).GetInt("Background", "ClipPath", -5), -5);
+    EXPECT_EQ(ProfileFile(Path("empty.ini")).GetString("Background", "ClipPath", "x"), "");  // a text may be empty
+}
+
 TEST(SettingsTest, WriteKeepsForeignLinesAndOrder) {
     const std::string ini = Path("write.ini");
     Write(ini,

@@ -1,150 +1,11 @@
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
-#include <functional>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "image/pixel_model.h"
-#include "bmp.h"
-#include "show_core.h"
+#include "show_fixture.h"
 
 namespace {
-
-// A platform whose clock, timer, input and message boxes the test drives.
-class FakePlatform : public ShowPlatform, public MessageBoxHost, public SoundPlayer {
-public:
-    // Timer.
-    bool StartTimer(int id, int intervalMs) override {
-        TimerStarts.push_back(intervalMs);
-        TimerRunning = true;
-        (void)id;
-        return TimerWorks;
-    }
-    void StopTimer(int) override { TimerRunning = false; }
-    // Clock and input: input scheduled for the n-th pump.
-    double NowMs() override { return Now; }
-    void WaitUntil(double ms) override { Now = std::max(Now, ms); }
-    std::vector<PendingInput> TakePendingInput() override {
-        ++Pumps;
-        std::vector<PendingInput> out;
-        auto it = Script.find(Pumps);
-        if (it != Script.end()) out = it->second;
-        if (Hook.count(Pumps)) Hook[Pumps]();
-        return out;
-    }
-    void Invalidate(const ZRect&) override {}
-    void Validate(const ZRect&) override {}
-    void UpdateWindow() override {
-        if (!Core) return;
-        const PaintPlan plan = Core->Paint(Core->ClientRect);
-        Frame f{Core->Phase, Core->EffectStep, Core->Slides.CurrentIndex, 0, plan.DrawCaptions ? plan.Captions.Title.Text : ""};
-        if (Core->Composition && Core->Composition->HasPicture()) f.Centre = ModelGet(*Core->Composition, Core->Composition->Width() / 2, Core->Composition->Height / 2);
-        Frames.push_back(f);
-        if (f.Phase == KeepPhase && f.EffectStep == KeepStep && f.Index == KeepIndex && Core->Composition) {
-            const ZIsm& c = *Core->Composition;
-            Kept.assign(c.DataBlock->Data + c.BitsOffset, c.DataBlock->Data + c.BitsOffset + int64_t(c.Height) * c.RowBytes);
-        }
-    }
-    void ShowWindow() override {
-        Visible = true;
-        if (Core) Core->OnFirstShow({0, 0, 321, 241});
-    }
-    void SetFocus() override {}
-    void Minimise() override { Minimised = true; }
-    void Close() override { ClosedWindow = true; }
-    int ScreenHeight() override { return 240; }
-    MessageBoxHost& Messages() override { return *this; }
-    SoundPlayer& Sound() override { return *this; }
-    int TextWidth(const std::string& text) override { return int(text.size()) * 10; }
-    int LineHeight() override { return 24; }
-    void ShowBar(const BarState& state) override { Bar = state; }
-    int BarHeight() override { return 30; }
-    // Messages.
-    MessageAnswer ShowMessage(const std::string& text, const std::string&, MessageButtons, MessageIcon) override {
-        Asked.push_back(text);
-        return Answer;
-    }
-    // Sound.
-    void PlayWav(const std::string& path, bool loop) override { SoundLog.push_back("wav " + path + (loop ? " loop" : "")); }
-    void StopWav() override { SoundLog.push_back("stop wav"); }
-    void PlayMidi(const std::string& path) override { SoundLog.push_back("midi " + path); }
-    void StopMidi() override { SoundLog.push_back("stop midi"); }
-
-    // A copy of the composition at one chosen (phase, step, slide).
-    int KeepPhase = -1, KeepStep = -1, KeepIndex = -1;
-    std::vector<uint8_t> Kept;
-
-    struct Frame {
-        int Phase, EffectStep, Index;
-        uint64_t Centre;
-        std::string Title;
-    };
-    ShowCore* Core = nullptr;
-    double Now = 0;
-    int Pumps = 0;
-    std::map<int, std::vector<PendingInput>> Script;
-    std::map<int, std::function<void()>> Hook;
-    std::vector<Frame> Frames;
-    std::vector<int> TimerStarts;
-    bool TimerRunning = false, TimerWorks = true, Visible = false, Minimised = false, ClosedWindow = false;
-    std::vector<std::string> Asked, SoundLog;
-    MessageAnswer Answer = MessageAnswer::No;
-    BarState Bar;
-};
-
-// Slides of flat colours: slide i has the colour reference kColours[i].
-constexpr uint32_t kColours[] = {0x000000C0, 0x0000C000, 0x00C00000, 0x00C0C000, 0x00C000C0};
-uint64_t Stored(uint32_t colourRef) {
-    return uint64_t((colourRef >> 16) & 0xFF) | uint64_t((colourRef >> 8) & 0xFF) << 8 | uint64_t(colourRef & 0xFF) << 16;
-}
-
-class ShowTest : public testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/showtestXXXXXX";
-        dir = mkdtemp(pattern);
-        dir += "/";
-    }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
-
-    // An album of `count` pictures (a path containing "bad" is unreadable), and settings.
-    void Make(int count, const std::string& ini, const std::vector<std::string>& extra = {}) {
-        std::ofstream list(dir + "album.lst");
-        for (int i = 0; i < count; ++i) {
-            ZIsm picture;
-            picture.Create(1, 200 + 20 * i, 150, 0, nullptr, 0, 0, kStoreAny);
-            picture.Fill(kColours[i], 0);
-            const std::string path = dir + "p" + std::to_string(i) + ".bmp";
-            SaveBmp(picture, path);
-            list << "!" << path << "\n@Slide " << i << "\n";
-        }
-        for (const auto& line : extra) list << line << "\n";
-        list.close();
-        std::ofstream(dir + "Brisu.ini") << ini;
-        slides = std::make_unique<SlideList>(dir, "Brisu", platform);
-        ASSERT_TRUE(slides->LoadList(dir + "album.lst"));
-        core = std::make_unique<ShowCore>(*slides, platform, dir + "Brisu.ini", ExecutableFolder());
-        platform.Core = core.get();
-        ASSERT_TRUE(slides->CreateShowWindow([&](SlideList&, const std::string&, const std::string&) { return core.get(); }));
-    }
-    void Start() { ASSERT_TRUE(slides->StartShow()); }
-    // The timer runs out.
-    void Tick() { core->OnTimer(kAdvanceTimer); }
-    uint64_t Centre() const { return ModelGet(*core->Composition, core->Composition->Width() / 2, core->Composition->Height / 2); }
-
-    std::string dir;
-    FakePlatform platform;
-    std::unique_ptr<SlideList> slides;
-    std::unique_ptr<ShowCore> core;
-};
-
-const std::string kWipes = "[Effect]\nEffectSpeed=2\nInEffect=3\nInDirection=8\nOutEffect=4\nOutDirection=2\n";
 
 TEST_F(ShowTest, ClientRectAndTheFirstPicture) {
     Make(3, kWipes);
@@ -503,6 +364,75 @@ TEST_F(ShowTest, LayoutOfAreaAndPicture) {
     EXPECT_EQ(core->Composition->Width(), 160);
     EXPECT_EQ(core->Composition->Height, 120);
     EXPECT_EQ(core->PictureRect, CentreRect(160, 120, c));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShowTest, PageNumberWhileAPictureLeaves) {
+    Make(3, kWipes + "[Mode]\nShowControlBar=1\n");
+    Start();
+    struct Case {
+        int Phase, CurrentIndex, Page;
+    };
+    // While a picture leaves, the list has already advanced: the page is the leaving one,
+    // and the last slide when the list has wrapped to the first.
+    for (const Case& c : {Case{1, 0, 1}, Case{3, 1, 2}, Case{2, 1, 1}, Case{2, 2, 2}, Case{2, 0, 3}}) {
+        core->Phase = c.Phase;
+        slides->CurrentIndex = c.CurrentIndex;
+        core->UpdateBar(true, false);
+        EXPECT_EQ(platform.Bar.Page, c.Page) << c.Phase << " " << c.CurrentIndex;
+        EXPECT_EQ(platform.Bar.PageCount, 3);
+    }
+    // In a running show: the bar is refreshed from the pump during the leave effect.
+    core->Phase = 1, slides->CurrentIndex = 0;
+    int page = 0;
+    platform.Hook[platform.Pumps + 4] = [&] {
+        core->UpdateBar(false, false);
+        page = platform.Bar.Page;
+    };
+    Tick();
+    EXPECT_EQ(page, 1);
+    EXPECT_EQ(platform.Bar.Page, 2);  // after the swap
+}
+
+TEST_F(ShowTest, TheSideStripsArePaintedWithTheBackground) {
+    Make(2, kWipes + "[Background]\nBGColorR=0\nBGColorG=0\nBGColorB=200\n");
+    Start();
+    const uint32_t blue = 200u << 16;
+    // The paint after the enter effect's margins were cleared covers both strips whole
+    // (a fill leaves out its last column and row).
+    auto widened = [](ZRect r) { return ZRect{r.left, r.top, r.right + 1, r.bottom + 1}; };
+    auto hasFill = [](const PaintPlan& plan, const ZRect& r, uint32_t colour) {
+        for (const auto& f : plan.Fills)
+            if (f.Rect == r && f.Colour == colour) return true;
+        return false;
+    };
+    platform.Plans.clear();
+    platform.Frames.clear();
+    platform.PaintMarked = true;
+    Tick();
+    size_t enter = 0;
+    while (enter < platform.Frames.size() && platform.Frames[enter].Phase != 3) ++enter;
+    ASSERT_LT(enter, platform.Plans.size());
+    const PaintPlan& first = platform.Plans[enter];
+    EXPECT_TRUE(hasFill(first, widened(core->LeftStrip), blue));
+    EXPECT_TRUE(hasFill(first, widened(core->RightStrip), blue));
+    ASSERT_LT(enter + 1, platform.Plans.size());
+    EXPECT_FALSE(hasFill(platform.Plans[enter + 1], widened(core->LeftStrip), blue));  // once
+
+    // With the background picture the strips are parts of it; a full repaint covers them.
+    core->Settings.ClipPath = "/clip.bmp";
+    core->ClearMargins();
+    PaintPlan plan = core->Paint({0, 0, 10, 10});
+    EXPECT_EQ(plan.ClipParts, (std::vector<ZRect>{core->LeftStrip, core->RightStrip}));
+    EXPECT_FALSE(hasFill(plan, widened(core->LeftStrip), blue));
+    core->ClearMargins();
+    core->FullRepaint = true;
+    plan = core->Paint({0, 0, 10, 10});
+    EXPECT_TRUE(plan.DrawClip);
+    EXPECT_TRUE(plan.ClipParts.empty());
 }
 
 }  // namespace
