@@ -99,6 +99,13 @@ void DrawCaptionsInto(QImage& frame, const QRegion& clip, const CaptionLayout& c
 
 void DrawPlanInto(QImage& frame, const QRegion& clip, const PaintPlan& plan, const PaintSources& sources) {
     if (plan.DrawClip && sources.Clip) TilePictureInto(frame, clip, *sources.Clip, sources.ClientRect);
+    if (sources.Clip) {
+        // Parts of the same tiling: the tiles stay anchored at ClientRect's origin.
+        for (const ZRect& part : plan.ClipParts) {
+            const QRect r(part.left, part.top, part.Width(), part.Height());
+            TilePictureInto(frame, clip.intersected(r), *sources.Clip, sources.ClientRect);
+        }
+    }
     for (const PaintPlan::Fill& fill : plan.Fills) FillInto(frame, clip, fill.Rect, fill.Colour);
     if (plan.DrawCaptions && sources.CaptionFont) DrawCaptionsInto(frame, clip, plan.Captions, *sources.CaptionFont);
     if (sources.Composition) DrawPictureInto(frame, clip, *sources.Composition, plan.CompositionAt);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -49,6 +50,7 @@ CShowWnd::CShowWnd(SlideList& slides, const std::string& settingsPath, const std
     });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &CShowWnd::OnApplicationStateChanged);
     ShowCore_ = std::make_unique<ShowCore>(slides, *this, settingsPath, programFolder);
+    ShowCore_->LastSaveFolder = QDir::homePath().toStdString();
 }
 
 CShowWnd::~CShowWnd() {
@@ -70,7 +72,7 @@ bool CShowWnd::StartShow() {
 }
 
 void CShowWnd::RunSettingsOnly() {
-    // The settings sheet comes with the settings dialogs; until then there is nothing to run.
+    InCore([&] { ShowCore_->OpenSettings(false); });
 }
 
 // Timer.
@@ -173,14 +175,19 @@ void CShowWnd::ShowWindow() {
     // Set before showing: without a window manager a full-screen request keeps the default size.
     setGeometry(g.x(), g.y(), g.width() + 1, g.height() + 1);
     show();
-    raise();
-    activateWindow();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        raise();
+        activateWindow();
+    }
     ResizeFrame();
     const bool first = !Shown;
     Shown = true;
     InvalidRegion = FrameImage.rect();  // a window just shown is wholly invalid
     HoldOffScreenSaver(true);
-    if (first) ShowCore_->OnFirstShow({0, 0, FrameImage.width(), FrameImage.height()});
+    if (first) {
+        ShowCore_->OnFirstShow({0, 0, FrameImage.width(), FrameImage.height()});
+        ShowCore_->ShowHideBar();
+    }
 }
 
 void CShowWnd::SetFocus() {
@@ -246,7 +253,10 @@ void CShowWnd::mouseMoveEvent(QMouseEvent* event) {
 
 void CShowWnd::OnApplicationStateChanged(Qt::ApplicationState state) {
     if (Ended) return;
-    InCore([&] { ShowCore_->OnActivate(state == Qt::ApplicationActive); });
+    const bool active = state == Qt::ApplicationActive;
+    // Coming back to a show that losing activation minimised: it covers the screen again.
+    if (active && Shown && isMinimized()) showNormal();
+    InCore([&] { ShowCore_->OnActivate(active); });
 }
 
 void CShowWnd::changeEvent(QEvent* event) {

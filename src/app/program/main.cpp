@@ -1,13 +1,12 @@
 // brisu: the slide show. "brisu /lst:ALBUM.lst" plays an album full screen; "brisu /c"
 // opens the settings alone.
 #include <QApplication>
-#include <QFont>
-#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <cstdio>
 
 #include "picture_files.h"
+#include "program_fonts.h"
 #include "show_app.h"
 
 namespace {
@@ -15,12 +14,6 @@ namespace {
 bool DisplayAvailable() {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-}
-
-// The faces the program names stand for the ones every desktop has.
-void SetFontSubstitutes() {
-    QFont::insertSubstitution(QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"));
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
 }
 }  // namespace
 
@@ -38,7 +31,7 @@ int main(int argc, char** argv) {
     QTranslator qtItalian;
     if (qtItalian.load(QStringLiteral("qtbase_it"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtItalian);
-    SetFontSubstitutes();
+    SetProgramFontSubstitutes();
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
