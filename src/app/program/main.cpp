@@ -1,12 +1,11 @@
 // brisu: the slide show. "brisu /lst:ALBUM.lst" plays an album full screen; "brisu /c"
 // opens the settings alone.
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 #include <cstdio>
 
 #include "picture_files.h"
 #include "program_fonts.h"
+#include "qt_translations.h"
 #include "show_app.h"
 
 namespace {
@@ -27,10 +26,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Brisu"));
     QApplication::setOrganizationName(QStringLiteral("Brisu"));
     QApplication::setQuitOnLastWindowClosed(false);
-    // The standard buttons of message boxes and dialogs read "Sì", "No", "OK", "Annulla".
-    QTranslator qtItalian;
-    if (qtItalian.load(QStringLiteral("qtbase_it"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtItalian);
+    InstallQtItalian();
     SetProgramFontSubstitutes();
 
     QStringList arguments = QApplication::arguments();
