@@ -4,14 +4,55 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <vector>
 
 namespace {
 QRect ToQRect(const ZRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 
-// Blue, green, red triples into frame pixels.
+// Blue, green, red triples into frame pixels (0xFFRRGGBB). Each pixel but the last is
+// read as four bytes, the fourth being the next pixel's blue, which the alpha replaces.
+void ExpandRowScalar(const uint8_t* bgr, QRgb* out, int n) {
+    static_assert(std::endian::native == std::endian::little, "frame pixels are read as little-endian words");
+    if (n <= 0) return;
+    for (int i = 0; i < n - 1; ++i) {
+        uint32_t v;
+        std::memcpy(&v, bgr + 3 * i, 4);
+        out[i] = v | 0xFF000000u;
+    }
+    const uint8_t* last = bgr + 3 * (n - 1);
+    out[n - 1] = 0xFF000000u | uint32_t(last[2]) << 16 | uint32_t(last[1]) << 8 | last[0];
+}
+
+#if defined(__x86_64__)
+// Four pixels a shuffle; the frame is written past the cache, since a frame at screen size
+// is larger than the cache and is read next by the copy to the window.
+__attribute__((target("ssse3"))) void ExpandRowSsse3(const uint8_t* bgr, QRgb* out, int n) {
+    int i = 0;
+    while (i < n && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0) ++i;
+    ExpandRowScalar(bgr, out, std::min(i, n));
+    const __m128i shuffle = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    // Each load reads 16 bytes for 12: stop while 4 bytes remain past the group.
+    for (; i + 6 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 3 * i));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_shuffle_epi8(v, shuffle), alpha));
+    }
+    _mm_sfence();
+    ExpandRowScalar(bgr + 3 * i, out + i, n - i);
+}
+#endif
+
 void ExpandRow(const uint8_t* bgr, QRgb* out, int n) {
-    for (int i = 0; i < n; ++i) out[i] = 0xFF000000u | uint32_t(bgr[3 * i + 2]) << 16 | uint32_t(bgr[3 * i + 1]) << 8 | bgr[3 * i];
+#if defined(__x86_64__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) return ExpandRowSsse3(bgr, out, n);
+#endif
+    ExpandRowScalar(bgr, out, n);
 }
 
 // The pixels of row y of a 24-bit picture, or none when the block does not hold them.

@@ -171,8 +171,12 @@ void CShowWnd::ResizeFrame() {
 
 void CShowWnd::ShowWindow() {
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QRect g = screen->geometry();
-    // Set before showing: without a window manager a full-screen request keeps the default size.
+    ShowOn(screen->geometry());
+}
+
+void CShowWnd::ShowOn(const QRect& g) {
+    // One pixel past the screen each way. Set before showing: without a window manager a
+    // full-screen request keeps the default size.
     setGeometry(g.x(), g.y(), g.width() + 1, g.height() + 1);
     show();
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {

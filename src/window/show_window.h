@@ -33,6 +33,10 @@ public:
     // The settings sheet alone (the "/c" start): no show on the screen.
     void RunSettingsOnly();
 
+    // ShowWindow over the screen area `screen` (logical pixels) rather than the window's
+    // own screen.
+    void ShowOn(const QRect& screen);
+
     // The window's frame in device pixels: what the screen shows.
     const QImage& Frame() const { return FrameImage; }
     bool HasEnded() const { return Ended; }
