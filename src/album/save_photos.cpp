@@ -8,7 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <string>
 
 #include "slide_list.h"
 #include "string_table.h"
@@ -44,15 +44,24 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 // src copied to dest through a temporary file beside dest.
 bool CopyFile(const std::string& src, const std::string& folder, const std::string& dest) {
-    const int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking, so that a list naming a pipe cannot hang the show; only a regular
+    // file is copied.
+    const int in = open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) return false;
     struct stat info {};
     if (fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(in);
         return false;
     }
-    std::string temporary = folder + ".brisu-copy-XXXXXX";
-    const int out = mkstemp(temporary.data());
+    // A name of our own beside the target, made new (never an existing file or link), with
+    // a new file's usual permissions.
+    std::string temporary;
+    int out = -1;
+    for (int attempt = 0; out < 0 && attempt < 100; ++attempt) {
+        temporary = folder + ".brisu-copy-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (out < 0 && errno != EEXIST) break;
+    }
     if (out < 0) {
         close(in);
         return false;
@@ -61,14 +70,14 @@ bool CopyFile(const std::string& src, const std::string& folder, const std::stri
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = read(in, buffer, sizeof buffer);
+        if (n == 0) break;
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0 || !(ok = WriteAll(out, buffer, size_t(n)))) break;
+        if (n < 0 || !WriteAll(out, buffer, size_t(n))) {
+            ok = false;
+            break;
+        }
     }
-    // The copy gets a new file's usual permissions rather than the temporary file's 0600.
-    const mode_t mask = umask(0);
-    umask(mask);
-    ok = ok && fchmod(out, 0666 & ~mask) == 0 && fsync(out) == 0;
+    ok = ok && fsync(out) == 0;
     ok = close(out) == 0 && ok;
     close(in);
     ok = ok && std::rename(temporary.c_str(), dest.c_str()) == 0;

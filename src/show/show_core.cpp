@@ -35,6 +35,7 @@ void ShowCore::OnFirstShow(const ZRect& clientRect) {
     ClientRect.bottom += 1;
     BarRect = ClientRect;
     BarRect.top = ClientRect.bottom - ClientRect.top - Platform.BarHeight() - 1;
+    ShowHideBar();
     ComputeArea();
     Platform.SetFocus();
 }

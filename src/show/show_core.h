@@ -76,7 +76,8 @@ public:
     void ResumeAfterDialog();
     void UpdateBar(bool refreshCount, bool refreshPlayButton);
 
-    // Window events.
+    // Window events. OnFirstShow comes once the bar is laid out (BarHeight known); it
+    // shows or hides the bar by ShowControlBar.
     void OnFirstShow(const ZRect& clientRect);
     void OnKeyDown(int key);
     void OnLeftButtonDown();
@@ -170,13 +171,13 @@ private:
     void RunAbout();
     void RunSettings();
     void SavePhotos();
-    // ClearMargins gave the side strips up; the next paint fills them.
-    bool StripsPending = false;
     void SetPhase(int phase) {
         Phase = phase;
         ++PhaseChanges;
     }
-    // Counts phase changes, so that a Step can tell that a Step run from inside its input
-    // pump has already moved the show on.
+    // Counts phase changes, so that an effect loop, and the Step around it, can tell that
+    // a Step run from inside the loop's input pump has already moved the show on.
     int PhaseChanges = 0;
+    // ClearMargins gave the side strips up; the next paint gives them the background.
+    bool StripsPending = false;
 };

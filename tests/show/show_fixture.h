@@ -77,7 +77,10 @@ public:
     SoundPlayer& Sound() override { return *this; }
     int TextWidth(const std::string& text) override { return int(text.size()) * 10; }
     int LineHeight() override { return 24; }
-    void ShowBar(const BarState& state) override { Bar = state; }
+    void ShowBar(const BarState& state) override {
+        Bar = state;
+        PlayButtonRefreshes += state.RefreshPlayButton;
+    }
     int BarHeight() override { return 30; }
     void ShowHideBar(bool showBar) override { BarShown.push_back(showBar); }
     // Dialogs: what they were opened with, what they give back, and what the show's
@@ -146,6 +149,7 @@ public:
     std::vector<MessageIcon> AskedIcons;
     std::vector<MessageButtons> AskedButtons;
     BarState Bar;
+    int PlayButtonRefreshes = 0;
     std::vector<bool> BarShown;
     SheetResult Sheet;
     ShowSettings SheetOpenedWith;
@@ -165,7 +169,7 @@ uint64_t Stored(uint32_t colourRef) {
 }
 
 class ShowTest : public testing::Test {
-protected:
+public:  // checks in case tables reach the fixture
     void SetUp() override {
         char pattern[] = "/tmp/showtestXXXXXX";
         dir = mkdtemp(pattern);
