@@ -188,10 +188,7 @@ void CShowWnd::ShowOn(const QRect& g) {
     Shown = true;
     InvalidRegion = FrameImage.rect();  // a window just shown is wholly invalid
     HoldOffScreenSaver(true);
-    if (first) {
-        ShowCore_->OnFirstShow({0, 0, FrameImage.width(), FrameImage.height()});
-        ShowCore_->ShowHideBar();
-    }
+    if (first) ShowCore_->OnFirstShow({0, 0, FrameImage.width(), FrameImage.height()});
 }
 
 void CShowWnd::SetFocus() {
