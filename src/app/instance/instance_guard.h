@@ -1,0 +1,47 @@
+// One show per user at a time. The running show holds a lock file in the user's runtime
+// folder and listens on a local socket beside it, reachable by the same user only. A new
+// start that finds the lock held asks the running show to end (as its Escape key would),
+// waits for the lock a while, and starts its own show whether or not the old one has gone.
+// A lock left by a crashed process is taken over at once.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+class QTimer;
+
+class InstanceGuard : public QObject {
+    Q_OBJECT
+public:
+    explicit InstanceGuard(QObject* parent = nullptr);
+    ~InstanceGuard() override;
+
+    // Takes the lock, handing over from a running show first: asks it to end and waits up
+    // to `waitMs` for its lock. Then listens for later starts. Never fails: without the lock
+    // the show still runs, and takes the lock as soon as the old show lets it go.
+    void Acquire(int waitMs = 5000);
+
+    bool HoldsLock() const;
+    bool Listening() const;
+
+    // In the user's runtime folder, keyed on the user id.
+    static QString LockFilePath();
+    static QString SocketPath();
+
+signals:
+    // Another start asks this show to end.
+    void EndRequested();
+
+private:
+    bool TryLock();
+    static bool AskRunningShowToEnd();
+    void Listen();
+    void OnNewConnection();
+
+    std::unique_ptr<QLockFile> Lock;
+    QLocalServer* Server = nullptr;
+    QTimer* LockRetry = nullptr;
+};

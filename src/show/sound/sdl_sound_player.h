@@ -1,0 +1,54 @@
+// The show's background sound on SDL2_mixer: WAV files on a mixer channel, once or looped
+// without a gap, and MIDI files as music, played once, with the end of the piece reported.
+// Without a sound device the player runs on SDL's dummy driver, which consumes audio in
+// real time, so a piece still ends on time and the show behaves the same, in silence.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "show_platform.h"
+
+struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
+
+class SdlSoundPlayer : public SoundPlayer {
+public:
+    // `midiFinished` reports the end of a MIDI piece: true when it played to its end, false
+    // when it was stopped (StopMidi, a new PlayMidi, the player's destruction excepted).
+    // At a natural end it runs on SDL's audio thread with the mixer locked: it must only
+    // hand the news over to its own thread (post it) and call no SDL_mixer function. After
+    // a stop it runs at once, on the thread that stopped the piece.
+    // One player per process: SDL_mixer's music hook is global.
+    explicit SdlSoundPlayer(std::function<void(bool successful)> midiFinished);
+    ~SdlSoundPlayer() override;
+    SdlSoundPlayer(const SdlSoundPlayer&) = delete;
+    SdlSoundPlayer& operator=(const SdlSoundPlayer&) = delete;
+
+    // False when the mixer could not be opened even on the dummy driver: every operation
+    // then does nothing.
+    bool Available() const { return Opened; }
+    // Whether the sound is heard, or consumed by the dummy driver.
+    bool OnDummyDriver() const { return Dummy; }
+
+    void PlayWav(const std::string& path, bool loop) override;
+    void StopWav() override;
+    void PlayMidi(const std::string& path) override;
+    void StopMidi() override;
+
+private:
+    bool OpenMixer();
+    static void MusicFinished();
+
+    std::function<void(bool)> MidiFinished;
+    bool Opened = false;
+    bool Dummy = false;
+    int WavChannel = -1;
+    Mix_Chunk* Wav = nullptr;
+    Mix_Music* Midi = nullptr;
+    // Set around Mix_HaltMusic, which calls the hook at once: that end is a stop.
+    std::atomic<bool> Halting{false};
+
+    static std::atomic<SdlSoundPlayer*> Current;
+};

@@ -1,0 +1,165 @@
+// The single instance between processes: the hand-over to a new start, a crashed show's
+// lock, and a start with nobody running. Each case runs in its own runtime folder.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "instance_guard.h"
+
+class InstanceGuardTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> runtimeDir;
+    QString peerPath = QCoreApplication::applicationDirPath() + "/instance_peer";
+
+    // Starts a peer and waits for its "listening" line; returns the line.
+    QByteArray StartPeer(QProcess& peer, const QStringList& args = {}) {
+        peer.start(peerPath, args);
+        if (!peer.waitForStarted(5000)) return {};
+        while (!peer.canReadLine() && peer.waitForReadyRead(10000)) {
+        }
+        return peer.readLine().trimmed();
+    }
+
+private slots:
+    void init() {
+        runtimeDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(runtimeDir->isValid());
+        QFile::setPermissions(runtimeDir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtimeDir->path().toLocal8Bit());  // the peers inherit it
+    }
+
+    void namesAreKeyedOnTheUserId() {
+        const QString id = QString::number(getuid());
+        QCOMPARE(InstanceGuard::LockFilePath(), runtimeDir->path() + "/brisu-" + id + ".lock");
+        QCOMPARE(InstanceGuard::SocketPath(), runtimeDir->path() + "/brisu-" + id + ".socket");
+    }
+
+    void firstStartTakesTheLockAtOnce() {
+        InstanceGuard guard;
+        QElapsedTimer took;
+        took.start();
+        guard.Acquire();
+        QVERIFY(took.elapsed() < 500);
+        QVERIFY(guard.HoldsLock());
+        QVERIFY(guard.Listening());
+        // Only the user may connect: the socket is the owner's alone.
+        struct stat info {};
+        QCOMPARE(stat(QFile::encodeName(InstanceGuard::SocketPath()).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 077, 0u);
+    }
+
+    // Another user cannot reach the show (tried when the tests run as root).
+    void otherUserCannotConnect() {
+        if (getuid() != 0) QSKIP("needs root to act as another user");
+        InstanceGuard guard;
+        guard.Acquire();
+        QSignalSpy asked(&guard, &InstanceGuard::EndRequested);
+        const QByteArray path = QFile::encodeName(InstanceGuard::SocketPath());
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(0);
+            (void)!::write(fd, "end\n", 4);
+            _exit(1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QVERIFY(!asked.wait(200));
+    }
+
+    // A new start ends the running show and has its lock well within the wait.
+    void newStartEndsTheRunningShow() {
+        QProcess peer;
+        QVERIFY(StartPeer(peer).startsWith("listening 1"));
+        InstanceGuard guard;
+        QElapsedTimer took;
+        took.start();
+        guard.Acquire(5000);
+        QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(guard.HoldsLock());
+        QVERIFY(guard.Listening());
+        QVERIFY(peer.waitForFinished(2000));
+        QCOMPARE(peer.exitCode(), 0);
+        QVERIFY(peer.readAll().contains("ended"));
+    }
+
+    // The running show here is asked by a new start in another process and, once it lets
+    // its lock go, the new one has it.
+    void runningShowIsAskedToEnd() {
+        auto guard = std::make_unique<InstanceGuard>();
+        guard->Acquire();
+        QSignalSpy asked(guard.get(), &InstanceGuard::EndRequested);
+        QProcess peer;
+        peer.start(peerPath, {});
+        QVERIFY(asked.wait(5000));
+        QCOMPARE(asked.count(), 1);
+        guard.reset();  // the show ends
+        QVERIFY(peer.waitForReadyRead(5000));
+        QVERIFY(peer.readLine().startsWith("listening 1"));
+        peer.kill();
+        peer.waitForFinished();
+    }
+
+    // A show that does not end in time: the new start goes on without the lock, takes the
+    // socket over, and gets the lock later once the old show is gone.
+    void showThatDoesNotEndIsWaitedForThenPassed() {
+        InstanceGuard old;
+        old.Acquire();  // asked, but nobody runs this process's event loop
+        QProcess peer;
+        QElapsedTimer took;
+        took.start();
+        const QByteArray line = StartPeer(peer, {"--wait", "300"});
+        QVERIFY2(line.startsWith("listening 0"), line.constData());
+        QVERIFY(took.elapsed() >= 300);
+        peer.kill();
+        peer.waitForFinished();
+    }
+
+    // A crashed show's lock and socket are taken over at once.
+    void crashedShowsLockIsTakenOver() {
+        QProcess crashed;
+        QVERIFY(StartPeer(crashed, {"--crash"}).startsWith("listening 1"));
+        QVERIFY(crashed.waitForFinished(2000));
+        QCOMPARE(crashed.exitCode(), 3);
+        QVERIFY(QFileInfo::exists(InstanceGuard::LockFilePath()));
+        QVERIFY(QFileInfo::exists(InstanceGuard::SocketPath()));
+        InstanceGuard guard;
+        QElapsedTimer took;
+        took.start();
+        guard.Acquire();
+        QVERIFY(took.elapsed() < 500);
+        QVERIFY(guard.HoldsLock());
+        QVERIFY(guard.Listening());
+    }
+
+    void lockIsReleasedWhenTheShowEnds() {
+        {
+            InstanceGuard guard;
+            guard.Acquire();
+        }
+        QVERIFY(!QFileInfo::exists(InstanceGuard::LockFilePath()));
+        InstanceGuard next;
+        next.Acquire();
+        QVERIFY(next.HoldsLock());
+    }
+};
+
+QTEST_GUILESS_MAIN(InstanceGuardTest)
+#include "instance_guard_test.moc"

@@ -1,0 +1,230 @@
+// The background sound player on SDL's dummy driver (set by ctest): it consumes audio in
+// real time, so pieces end as they would on a sound card.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <SDL_mixer.h>
+
+#include "sdl_sound_player.h"
+#include "show_core.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(uint8_t(v >> 8));
+    out.push_back(uint8_t(v));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    Put16(out, v >> 16);
+    Put16(out, v & 0xFFFF);
+}
+
+// A one-track MIDI file of `notes` notes, each held for `noteTicks` at 480 ticks per
+// quarter and the default 120 beats per minute (one tick = 1.04 ms).
+void WriteMidi(const std::string& path, int notes, int noteTicks) {
+    std::vector<uint8_t> track;
+    for (int i = 0; i < notes; ++i) {
+        track.insert(track.end(), {0x00, 0x90, uint8_t(72 + i), 0x60});
+        track.push_back(uint8_t(0x80 | (noteTicks >> 7)));
+        track.push_back(uint8_t(noteTicks & 0x7F));
+        track.insert(track.end(), {0x80, uint8_t(72 + i), 0x00});
+    }
+    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+    std::vector<uint8_t> file = {'M', 'T', 'h', 'd'};
+    Put32(file, 6);
+    Put16(file, 0);
+    Put16(file, 1);
+    Put16(file, 480);
+    file.insert(file.end(), {'M', 'T', 'r', 'k'});
+    Put32(file, uint32_t(track.size()));
+    file.insert(file.end(), track.begin(), track.end());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+}
+
+// A mono 16-bit WAV file of `ms` milliseconds of a quiet square wave.
+void WriteWav(const std::string& path, int ms) {
+    const uint32_t rate = 22050, frames = rate * uint32_t(ms) / 1000;
+    std::vector<uint8_t> file;
+    auto le32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) file.push_back(uint8_t(v >> (8 * i))); };
+    auto le16 = [&](uint32_t v) { for (int i = 0; i < 2; ++i) file.push_back(uint8_t(v >> (8 * i))); };
+    file.insert(file.end(), {'R', 'I', 'F', 'F'});
+    le32(36 + frames * 2);
+    file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    le32(16), le16(1), le16(1), le32(rate), le32(rate * 2), le16(2), le16(16);
+    file.insert(file.end(), {'d', 'a', 't', 'a'});
+    le32(frames * 2);
+    for (uint32_t i = 0; i < frames; ++i) le16((i / 50) % 2 ? 0x0800 : 0xF800);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+}
+
+class SoundPlayerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/soundtestXXXXXX";
+        dir = mkdtemp(pattern);
+        dir += "/";
+    }
+    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+
+    // Waits until the callback has reported, at most `timeoutMs`.
+    bool WaitForReport(int timeoutMs) {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (reports.load() == 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return reports.load() > 0;
+    }
+
+    std::string dir;
+    std::atomic<int> reports{0};
+    std::atomic<bool> lastSuccessful{false};
+    std::atomic<bool> reportedOnCallingThread{false};
+    std::thread::id testThread = std::this_thread::get_id();
+    std::function<void(bool)> report = [this](bool successful) {
+        lastSuccessful.store(successful);
+        reportedOnCallingThread.store(std::this_thread::get_id() == testThread);
+        reports.fetch_add(1);
+    };
+};
+
+TEST_F(SoundPlayerTest, OpensOnTheDummyDriver) {
+    SdlSoundPlayer player(report);
+    ASSERT_TRUE(player.Available());
+    EXPECT_TRUE(player.OnDummyDriver());
+}
+
+// A looping WAV file goes on past its own length until it is stopped; played once it ends.
+TEST_F(SoundPlayerTest, WavLoopsUntilStoppedAndPlaysOnceOtherwise) {
+    WriteWav(dir + "beep.wav", 100);
+    SdlSoundPlayer player(report);
+    ASSERT_TRUE(player.Available());
+    player.PlayWav(dir + "beep.wav", true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(Mix_Playing(-1), 1);  // four lengths later, still playing
+    player.StopWav();
+    EXPECT_EQ(Mix_Playing(-1), 0);
+
+    player.PlayWav(dir + "beep.wav", false);
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    const auto end = Clock::now() + std::chrono::seconds(3);
+    while (Mix_Playing(-1) && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    EXPECT_EQ(reports.load(), 0);  // WAV sounds report nothing
+}
+
+TEST_F(SoundPlayerTest, UnplayableFilesAreSilent) {
+    std::ofstream(dir + "junk.mid") << "not a midi file";
+    std::ofstream(dir + "junk.wav") << "not a wave file";
+    SdlSoundPlayer player(report);
+    player.PlayMidi(dir + "junk.mid");
+    player.PlayMidi(dir + "missing.mid");
+    player.PlayWav(dir + "junk.wav", true);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    player.StopMidi();  // nothing was ever playing: harmless, no report
+    player.StopWav();
+    EXPECT_EQ(reports.load(), 0);
+}
+
+// A piece that plays to its end is reported successful, from the audio thread; FluidSynth
+// adds its release tail (about 3 s) after the last note.
+TEST_F(SoundPlayerTest, MidiNaturalEndIsSuccessful) {
+    WriteMidi(dir + "short.mid", 1, 48);
+    SdlSoundPlayer player(report);
+    ASSERT_TRUE(player.Available());
+    player.PlayMidi(dir + "short.mid");
+    ASSERT_EQ(Mix_PlayingMusic(), 1) << "no MIDI support or no soundfont";
+    ASSERT_TRUE(WaitForReport(8000));
+    EXPECT_TRUE(lastSuccessful.load());
+    EXPECT_FALSE(reportedOnCallingThread.load());
+    player.StopMidi();  // after the end: not reported again
+    EXPECT_EQ(reports.load(), 1);
+}
+
+// Stopping a piece reports it at once, on the stopping thread, as not successful; so does
+// starting another piece over it.
+TEST_F(SoundPlayerTest, MidiStopIsNotSuccessful) {
+    WriteMidi(dir + "long.mid", 4, 2000);  // about 8 s
+    SdlSoundPlayer player(report);
+    ASSERT_TRUE(player.Available());
+    player.PlayMidi(dir + "long.mid");
+    ASSERT_EQ(Mix_PlayingMusic(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    player.StopMidi();
+    EXPECT_EQ(reports.load(), 1);
+    EXPECT_FALSE(lastSuccessful.load());
+    EXPECT_TRUE(reportedOnCallingThread.load());
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+
+    player.PlayMidi(dir + "long.mid");
+    player.PlayMidi(dir + "long.mid");
+    EXPECT_EQ(reports.load(), 2);
+    EXPECT_FALSE(lastSuccessful.load());
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+}
+
+// The show's sound moments with the real player: the piece's end, handed over to the
+// show's thread as the window does, sets SoundPending when the sound repeats; a stop does not.
+class QuietPlatform : public ShowPlatform, public MessageBoxHost {
+public:
+    explicit QuietPlatform(SoundPlayer& sound) : Player(sound) {}
+    bool StartTimer(int, int) override { return true; }
+    void StopTimer(int) override {}
+    double NowMs() override { return 0; }
+    void WaitUntil(double) override {}
+    std::vector<PendingInput> TakePendingInput() override { return {}; }
+    void Invalidate(const ZRect&) override {}
+    void Validate(const ZRect&) override {}
+    void UpdateWindow() override {}
+    void ShowWindow() override {}
+    void SetFocus() override {}
+    void Minimise() override {}
+    void Close() override {}
+    int ScreenHeight() override { return 240; }
+    MessageBoxHost& Messages() override { return *this; }
+    SoundPlayer& Sound() override { return Player; }
+    int TextWidth(const std::string& text) override { return int(text.size()) * 10; }
+    int LineHeight() override { return 24; }
+    void ShowBar(const BarState&) override {}
+    int BarHeight() override { return 30; }
+    MessageAnswer ShowMessage(const std::string&, const std::string&, MessageButtons, MessageIcon) override {
+        return MessageAnswer::Ok;
+    }
+    SoundPlayer& Player;
+};
+
+TEST_F(SoundPlayerTest, MidiEndSetsSoundPendingThroughTheShow) {
+    WriteMidi(dir + "short.MID", 1, 48);
+    WriteMidi(dir + "long.mid", 4, 2000);
+    std::ofstream(dir + "Brisu.ini") << "[Background]\nWannaRepeatSound=1\n";
+    SdlSoundPlayer player(report);
+    ASSERT_TRUE(player.Available());
+    QuietPlatform platform(player);
+    SlideList slides(dir, "Brisu", platform);
+    ShowCore core(slides, platform, dir + "Brisu.ini", dir);
+
+    core.SoundPending = false;
+    core.PlaySoundFile(dir + "long.mid", true, true);
+    ASSERT_EQ(Mix_PlayingMusic(), 1);
+    core.StopSounds(true, true);
+    ASSERT_EQ(reports.load(), 1);
+    core.OnMidiFinished(lastSuccessful.load());
+    EXPECT_FALSE(core.SoundPending);
+
+    reports.store(0);
+    core.PlaySoundFile(dir + "short.MID", true, true);
+    ASSERT_TRUE(WaitForReport(8000));
+    core.OnMidiFinished(lastSuccessful.load());
+    EXPECT_TRUE(core.SoundPending);
+}
+
+}  // namespace
