@@ -18,7 +18,7 @@
 class StartTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    QTemporaryDir dir, runtime;
     std::string program, elsewhere;
 
     // A one-slide list whose slide is titled `title`.
@@ -30,6 +30,8 @@ class StartTest : public QObject {
 
 private slots:
     void initTestCase() {
+        // A lock and socket of their own, away from any other show of the user.
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
         SetProgramFontSubstitutes();
         QVERIFY(InstallQtItalian());
         program = dir.path().toStdString() + "/program/";

@@ -1,6 +1,7 @@
 // brisu: the slide show. "brisu /lst:ALBUM.lst" plays an album full screen; "brisu /c"
 // opens the settings alone.
 #include <QApplication>
+#include <QIcon>
 #include <cstdio>
 
 #include "picture_files.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Brisu"));
     QApplication::setOrganizationName(QStringLiteral("Brisu"));
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/brisu.png")));
     InstallQtItalian();
     SetProgramFontSubstitutes();
 

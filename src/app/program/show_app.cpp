@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "picture_files.h"
 #include "program_folder.h"
+#include "sdl_sound_player.h"
 
 namespace {
 std::string ToStd(const QString& text) { return text.toStdString(); }
@@ -44,6 +45,13 @@ bool CShowApp::Start() {
     MessageBoxes.SetOwner(ShowWindow.get());
     connect(ShowWindow.get(), &CShowWnd::ShowEnded, this, &CShowApp::Finished, Qt::QueuedConnection);
     connect(&Guard, &InstanceGuard::EndRequested, ShowWindow.get(), &CShowWnd::OnEndRequested);
+    // The end of a MIDI piece may be told on the audio thread: the show hears of it on its own.
+    CShowWnd* window = ShowWindow.get();
+    SoundOut = std::make_unique<SdlSoundPlayer>([window](bool successful) {
+        QMetaObject::invokeMethod(window, [window, successful] { window->OnMidiFinished(successful); },
+                                  Qt::QueuedConnection);
+    });
+    ShowWindow->SetSound(SoundOut.get());
 
     std::vector<std::string> arguments;
     for (const QString& a : Arguments) arguments.push_back(ToStd(a));

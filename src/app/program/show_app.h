@@ -10,7 +10,8 @@
 #include <string>
 
 #include "message_boxes.h"
-#include "pending_services.h"
+#include "instance_guard.h"
+#include "program_paths.h"
 #include "show_window.h"
 #include "slide_list.h"
 #include "zism.h"
