@@ -12,7 +12,10 @@
 #include <QWindow>
 #include <cmath>
 
+#include "about_box.h"
+#include "control_bar.h"
 #include "frame_painter.h"
+#include "save_dialog.h"
 
 namespace {
 class SilentSound : public SoundPlayer {
@@ -22,10 +25,6 @@ public:
     void PlayMidi(const std::string&) override {}
     void StopMidi() override {}
 };
-
-// The bar's height until the bar itself is docked: 16 dialog units of the dialog font
-// ("MS Sans Serif" 8 points, 13 pixels a line at 96 dots per inch: 8 units a line).
-constexpr int kStandInBarHeight = 26;
 
 ZRect ToZRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 QRect ToQRect(const ZRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
@@ -49,6 +48,9 @@ CShowWnd::CShowWnd(SlideList& slides, const std::string& settingsPath, const std
         InCore([&] { ShowCore_->OnTimer(id); });
     });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &CShowWnd::OnApplicationStateChanged);
+    ShowBar_ = new ControlBar(this);
+    connect(ShowBar_, &ControlBar::Command, this, [this](int id) { InCore([&] { ShowCore_->OnCommand(id); }); });
+    connect(ShowBar_, &ControlBar::PageFieldFocused, this, [this] { InCore([&] { ShowCore_->OnPageFieldFocus(); }); });
     ShowCore_ = std::make_unique<ShowCore>(slides, *this, settingsPath, programFolder);
     ShowCore_->LastSaveFolder = QDir::homePath().toStdString();
 }
@@ -188,7 +190,15 @@ void CShowWnd::ShowOn(const QRect& g) {
     Shown = true;
     InvalidRegion = FrameImage.rect();  // a window just shown is wholly invalid
     HoldOffScreenSaver(true);
-    if (first) ShowCore_->OnFirstShow({0, 0, FrameImage.width(), FrameImage.height()});
+    if (first) {
+        const ZRect client{0, 0, FrameImage.width(), FrameImage.height()};
+        const ControlBar::Layout bar = ShowBar_->LayoutBar({client.left, client.top, client.right + 1, client.bottom + 1});
+        ShowCore_->OnFirstShow(client);
+        ShowCore_->BarRect = bar.BarRect;
+        ShowCore_->ShowBarButtonRect = bar.ShowBarButtonRect;
+        ShowCore_->PageEditRect = bar.PageEditRect;
+        ShowCore_->CountEditRect = bar.CountEditRect;
+    }
 }
 
 void CShowWnd::SetFocus() {
@@ -221,9 +231,17 @@ SoundPlayer& CShowWnd::Sound() {
     return Player ? *Player : silent;
 }
 
-void CShowWnd::ShowBar(const BarState& state) { (void)state; }
+void CShowWnd::ShowBar(const BarState& state) { ShowBar_->ShowState(state); }
 
-int CShowWnd::BarHeight() { return int(std::lround(kStandInBarHeight * devicePixelRatioF())); }
+int CShowWnd::BarHeight() { return ShowBar_->ClientHeight(); }
+
+void CShowWnd::ShowHideBar(bool showBar) { ShowBar_->ShowHideBar(showBar); }
+
+void CShowWnd::RunAboutBox() { ExecAboutBox(this); }
+
+ShowPlatform::SaveChoice CShowWnd::RunSaveDialog(const std::string& folder) {
+    return ExecSaveDialog(this, MessageBoxes, folder);
+}
 
 void CShowWnd::HoldOffScreenSaver(bool hold) {
     if (hold && !Ended) ScreenSaver.Inhibit(QStringLiteral("Presentazione in corso"));

@@ -18,6 +18,8 @@
 #include "screen_saver_inhibitor.h"
 #include "show_core.h"
 
+class ControlBar;
+
 class CShowWnd : public QWidget, public ShowPlatform {
     Q_OBJECT
 
@@ -62,6 +64,11 @@ public:
     int LineHeight() override { return Captions.LineHeight(); }
     void ShowBar(const BarState& state) override;
     int BarHeight() override;
+    void ShowHideBar(bool showBar) override;
+    void RunAboutBox() override;
+    SaveChoice RunSaveDialog(const std::string& folder) override;
+
+    ControlBar* Bar() const { return ShowBar_; }
 
 signals:
     // The show has ended (Escape, the exit command, a second start): the program may quit.
@@ -94,6 +101,7 @@ private:
     void HoldOffScreenSaver(bool hold);
 
     std::unique_ptr<ShowCore> ShowCore_;
+    ControlBar* ShowBar_ = nullptr;  // a child: deleted with the window
     QtMessageBoxHost MessageBoxes;
     SoundPlayer* Player = nullptr;
     InputPump Pump;

@@ -42,8 +42,13 @@ private slots:
         QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
         for (int slide = 0; slide < 3; ++slide) {
             QCOMPARE(album.slides->CurrentIndex, slide);
-            QCOMPARE(FirstDifference(w.grab().toImage(), album.Core()), QPoint(-1, -1));
+            const QImage shot = w.grab().toImage();
+            QCOMPARE(FirstDifference(shot, album.Core(), QRect(), BarArea(album.Core())), QPoint(-1, -1));
             QCOMPARE(FirstDifference(w.Frame(), album.Core()), QPoint(-1, -1));
+            // The bar is hidden: its show-bar button is drawn over the frame.
+            QVERIFY(!album.Core().ShowBarButtonRect.IsEmpty());
+            const QRect button = BarArea(album.Core());
+            QVERIFY(FirstDifference(shot, album.Core(), button) != QPoint(-1, -1));
             QTest::keyClick(&w, Qt::Key_Space);
         }
     }
@@ -167,7 +172,7 @@ private slots:
         QCOMPARE(steps.size(), size_t(41 + 50));
         QCOMPARE(album.Core().Phase, 1);
         QCOMPARE(album.slides->CurrentIndex, 1);
-        QCOMPARE(FirstDifference(w.grab().toImage(), album.Core()), QPoint(-1, -1));
+        QCOMPARE(FirstDifference(w.grab().toImage(), album.Core(), QRect(), BarArea(album.Core())), QPoint(-1, -1));
     }
 
     void captionLinesAndTheirOverflow() {

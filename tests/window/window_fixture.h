@@ -129,8 +129,8 @@ inline QRgb ToRgb(uint32_t colourRef) {
 
 // The first pixel where `image` differs from the show's composition at PictureRect (its
 // part (0, 0, width, height)) with the background colour everywhere else; (-1, -1) when
-// none. Pixels outside `only` are not compared.
-inline QPoint FirstDifference(const QImage& image, const ShowCore& core, QRect only = QRect()) {
+// none. Pixels outside `only`, or inside `skip`, are not compared.
+inline QPoint FirstDifference(const QImage& image, const ShowCore& core, QRect only = QRect(), QRect skip = QRect()) {
     const QImage frame = image.convertToFormat(QImage::Format_RGB32);
     const ZIsm& c = *core.Composition;
     const ZRect& at = core.PictureRect;
@@ -148,8 +148,15 @@ inline QPoint FirstDifference(const QImage& image, const ShowCore& core, QRect o
                 const uint8_t* p = &row[3 * size_t(x - at.left)];
                 want = qRgb(p[2], p[1], p[0]);
             }
-            if ((line[x] & 0xFFFFFF) != (want & 0xFFFFFF)) return {x, y};
+            if ((line[x] & 0xFFFFFF) != (want & 0xFFFFFF) && !skip.contains(x, y)) return {x, y};
         }
     }
     return {-1, -1};
+}
+
+// The rectangle of the bar, or of its show-bar button while the bar is hidden: the window's
+// children draw there, over the frame.
+inline QRect BarArea(const ShowCore& core) {
+    const ZRect& r = core.Settings.ShowControlBar ? core.BarRect : core.ShowBarButtonRect;
+    return QRect(r.left, r.top, r.Width(), r.Height());
 }
