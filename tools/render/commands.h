@@ -14,6 +14,7 @@ int RunTransition(const Args& args);
 int RunList(const Args& args);
 int RunInfo(const Args& args);
 int RunSettings(const Args& args);
+int RunPreview(const Args& args);
 
 // Reads any picture file the program can read.
 bool LoadPicture(ZIsm& picture, const std::string& path);

@@ -27,6 +27,13 @@ constexpr const char* kUsage =
     "      the image type, size, bits per pixel and the loader that read FILE\n"
     "  list LISTFILE\n"
     "      the slides of a list file, one JSON object per line\n"
+    "  preview OUTDIR --client WxH --screen WxH --view-size V --in-effect E\n"
+    "          --in-direction D --out-effect E --out-direction D --background 0xBBGGRR\n"
+    "          [--clip PATH] [--cycles N] [--every K]\n"
+    "      the settings sheet's effect preview in a client area of WxH: the opening\n"
+    "      cycle (the enter effect alone), then N - 1 cycles of leave and enter\n"
+    "      (default 3 in all); the client area after every K-th step from the first,\n"
+    "      as OUTDIR/step-NNNN.bmp numbered by step (default K = 1)\n"
     "  settings [INIFILE]\n"
     "      every setting as key=value and the values derived from them; without\n"
     "      INIFILE the Brisu.ini of the program folder\n"
@@ -47,6 +54,7 @@ constexpr Command kCommands[] = {
     {"list", RunList},
     {"info", RunInfo},
     {"settings", RunSettings},
+    {"preview", RunPreview},
 };
 }  // namespace
 
@@ -54,7 +62,9 @@ int main(int argc, char** argv) {
     try {
         const Args args = ParseArgs(argc, argv,
                                     {"--screen", "--view-size", "--type", "--direction", "--steps", "--step",
-                                     "--background", "--next", "--picture-rect", "--view-rect"});
+                                     "--background", "--next", "--picture-rect", "--view-rect",
+                                     "--client", "--in-effect", "--in-direction", "--out-effect", "--out-direction",
+                                     "--clip", "--cycles", "--every"});
         if (args.Has("--help") || args.Command == "help") {
             std::fputs(kUsage, stdout);
             return 0;

@@ -1,0 +1,233 @@
+#include "effect_preview.h"
+
+#include <algorithm>
+
+#include "effect_codes.h"
+#include "picture_files.h"
+
+namespace {
+constexpr uint32_t kGrey = 0x808080;   // colour reference
+constexpr uint32_t kWhite = 0xFFFFFF;  // the pixel values below are 0x00RRGGBB
+constexpr uint32_t kRed = 0xFF0000, kYellow = 0xFFFF00, kBlue = 0x0000FF;
+
+std::unique_ptr<ZIsm> NewPicture(int width, int height) {
+    auto picture = std::make_unique<ZIsm>();
+    if (!picture->Create(ZISM_24BIT, width, height, 0, nullptr, 0, 0, kStoreAny)) return picture;
+    picture->Fill(kGrey, 0);
+    return picture;
+}
+
+bool Covers(const ZRect& region, const ZRect& rect) {
+    return region.left <= rect.left && region.top <= rect.top && region.right >= rect.right &&
+           region.bottom >= rect.bottom;
+}
+}  // namespace
+
+EffectPreview::EffectPreview(int screenWidth, int screenHeight, EffectClock clock)
+    : ScreenWidth(screenWidth), ScreenHeight(screenHeight), Clock(std::move(clock)) {
+    Client.ScreenWide = std::max(screenWidth, 1);
+    MakeTestPictures();
+}
+
+void EffectPreview::MakeTestPictures() {
+    TestPicture = NewPicture(30, 50);
+    const ZRect white{2, 3, 22, 33}, red{8, 17, 28, 47};
+    TestPicture->FillEllipse(&white, kWhite, 0);
+    TestPicture->FillEllipse(&red, kRed, 0);
+    OtherTestPicture = NewPicture(50, 30);
+    const ZRect yellow{3, 2, 33, 22}, blue{17, 8, 47, 28};
+    OtherTestPicture->FillEllipse(&yellow, kYellow, 0);
+    OtherTestPicture->FillEllipse(&blue, kBlue, 0);
+    Composition = std::make_unique<ZIsm>();
+    ClipTile.reset();
+}
+
+void EffectPreview::TakeSettings(const PreviewSettings& settings) {
+    const PreviewSettings old = Settings;
+    Settings = settings;
+    if (settings.ViewSize != old.ViewSize || settings.BGColor != old.BGColor) FullRepaint = true;
+    if (settings.ClipPath != old.ClipPath) {
+        FullRepaint = true;
+        if (Started) LoadClipTile();
+    }
+}
+
+bool EffectPreview::Show(int clientWidth, int clientHeight) {
+    if (!Client.Create(clientWidth, clientHeight)) return false;
+    ClientRect = ZRect{0, 0, clientWidth, clientHeight};
+    if (!Settings.ClipPath.empty()) LoadClipTile();
+    FullRepaint = true;
+    Paint(ClientRect);
+    return true;
+}
+
+bool EffectPreview::FitPicture(ZIsm& picture) const {
+    if (!picture.HasPicture()) return false;
+    const int h = ClientRect.Height();
+    const int size = Settings.ViewSize == 0 ? h * 1 / 3 : Settings.ViewSize == 1 ? h * 2 / 3 : h * 4 / 5;
+    const int pw = picture.Width(), ph = picture.Height;
+    int w = pw >= ph ? size : int(int64_t(pw) * size / ph);
+    int v = pw >= ph ? int(int64_t(ph) * size / pw) : size;
+    if (w % 2) ++w;
+    if (v % 2) ++v;
+    ZIsm fitted;
+    if (!fitted.Create(picture.ImageType, w, v, 0, nullptr, 0, 0, kStoreAny) || !fitted.Scale(&picture)) {
+        picture.Clear();
+        return false;
+    }
+    fitted.HLine(0, w - 1, 0, kWhite, 0);
+    fitted.HLine(0, w - 1, v - 1, kWhite, 0);
+    fitted.VLine(0, 0, v - 1, kWhite, 0);
+    fitted.VLine(w - 1, 0, v - 1, kWhite, 0);
+    return picture.CopyImage(fitted, kStoreAny);
+}
+
+void EffectPreview::LayoutPicture(const ZIsm& picture, const ZIsm* second) {
+    int w = picture.Width(), h = picture.Height;
+    if (Settings.OutEffect == EffectMove && second) w = std::max(w, second->Width()), h = std::max(h, second->Height);
+    PictureRect = CentreRect(w, h, ClientRect);
+}
+
+void EffectPreview::ComputePreviewArea() {
+    const ZRect& c = ClientRect;
+    int mx = c.Width() / 8;
+    int my = Settings.ViewSize == 0 ? c.Height() / 5 : Settings.ViewSize == 1 ? c.Height() / 10 : 1;
+    if (Settings.ViewSize == 3) mx = my = 0;
+    PreviewArea = ZRect{c.left + mx + 1, c.top + my + 1, c.right - mx, c.bottom - my};
+}
+
+void EffectPreview::LoadClipTile() {
+    ClipTile.reset();
+    ZIsm clip;
+    if (!LoadWithCommonDecoder(clip, Settings.ClipPath) || !clip.MakeTrueColour()) {
+        Settings.ClipPath.clear();
+        return;
+    }
+    const int cw = ClientRect.Width(), ch = ClientRect.Height();
+    const int tw = ScreenWidth > 0 ? int(int64_t(cw) * clip.Width() / ScreenWidth) : 0;
+    const int th = ScreenHeight > 0 ? int(int64_t(ch) * clip.Height / ScreenHeight) : 0;
+    int width = clip.Width(), height = clip.Height;
+    if (tw > 0) {
+        int k = 1;
+        while (k * tw < cw / 16) ++k;
+        width = k * tw, height = k * th;
+    }
+    auto tile = std::make_unique<ZIsm>();
+    if (width <= 0 || height <= 0 || !tile->Create(clip.ImageType, width, height, 0, nullptr, 0, 0, kStoreAny) ||
+        !tile->Scale(&clip))
+        return;  // a clip too small to show at this scale leaves the plain colour
+    tile->EnableWrap(true);
+    ClipTile = std::move(tile);
+}
+
+void EffectPreview::ShowStep() {
+    Paint(FullRepaint ? ClientRect : AreaDirty ? PreviewArea : PictureRect);
+}
+
+void EffectPreview::Paint(const ZRect& updateRegion) {
+    if (!Client.Width()) return;
+    if (Covers(updateRegion, ClientRect)) FullRepaint = true;
+    Client.SetClip(updateRegion);
+    if (AreaDirty || FullRepaint) {
+        if (FullRepaint) {
+            if (!Settings.ClipPath.empty() && !ClipTile) LoadClipTile();
+            if (!Settings.ClipPath.empty() && ClipTile) {
+                const ZRect& c = ClientRect;
+                Client.Present(*ClipTile, ZPoint{0, 0}, ZRect{c.left + 1, c.top + 1, c.right - 1, c.bottom - 1});
+            } else {
+                Client.OutlinedRect(ClientRect, Settings.BGColor);
+            }
+            FullRepaint = false;
+        }
+        Client.FillRect(PreviewArea, Settings.BGColor);
+    }
+    if (Composition && Composition->HasPicture()) Client.Present(*Composition, ZPoint{0, 0}, PictureRect);
+    AreaDirty = false;
+    Client.SetClip(ClientRect);
+}
+
+int EffectPreview::BeginLeave() {
+    EndPhase();
+    Picture.CopyImage(*TestPicture, kStoreAny);
+    FitPicture(Picture);
+    Composition = std::make_unique<ZIsm>();
+    Composition->CopyImage(Picture, kStoreAny);
+    Next.Clear();
+    if (Settings.OutEffect == EffectMove) {
+        AreaDirty = true;
+        Next.CopyImage(*OtherTestPicture, kStoreAny);
+        FitPicture(Next);
+        LayoutPicture(Picture, &Next);
+    } else {
+        LayoutPicture(Picture, nullptr);
+    }
+    ComputePreviewArea();
+    StoredEffect = Settings.OutEffect;
+    if (Settings.OutEffect == EffectRandom) PickRandomEffect(Settings.OutEffect, Settings.OutDirection, Clock);
+    Phase = LeavePhase;
+    return Steps;
+}
+
+int EffectPreview::BeginEnter(bool play) {
+    EndPhase();
+    AreaDirty = true;
+    Picture.CopyImage(*TestPicture, kStoreAny);
+    FitPicture(Picture);
+    LayoutPicture(Picture, nullptr);
+    Composition = std::make_unique<ZIsm>();
+    Composition->CopyImage(Picture, kStoreAny);
+    ComputePreviewArea();
+    StoredEffect = Settings.InEffect;
+    if (Settings.InEffect == EffectRandom) PickRandomEffect(Settings.InEffect, Settings.InDirection, Clock);
+    Play = play;
+    Phase = EnterPhase;
+    return Settings.InEffect > 0 && play ? Steps : 1;
+}
+
+void EffectPreview::DrawStep(int k) {
+    if (Phase == LeavePhase) {
+        if (Settings.OutEffect > 0)
+            RunTransitionStep(Composition, &Picture, Next.HasPicture() ? &Next : nullptr, Steps, k,
+                              Settings.OutEffect, Settings.OutDirection, PictureRect, ClientRect, Settings.BGColor,
+                              false);
+    } else if (Phase == EnterPhase) {
+        const int type = Settings.InEffect;
+        if (type > 0 && Play && type != EffectMove)
+            RunTransitionStep(Composition, &Picture, OtherTestPicture.get(), Steps, k, type, Settings.InDirection,
+                              PictureRect, ClientRect, Settings.BGColor, true);
+    }
+    ShowStep();
+}
+
+void EffectPreview::EndPhase() {
+    if (Phase == LeavePhase) Settings.OutEffect = StoredEffect;
+    if (Phase == EnterPhase) Settings.InEffect = StoredEffect;
+    Phase = NoPhase;
+    Picture.Clear();
+    Next.Clear();
+}
+
+void EffectPreview::RunLeave(const StepHook& afterStep) {
+    const int steps = BeginLeave();
+    for (int k = 1; k <= steps; ++k) {
+        DrawStep(k);
+        if (afterStep) afterStep();
+    }
+    EndPhase();
+}
+
+void EffectPreview::RunEnter(bool play, const StepHook& afterStep) {
+    const int steps = BeginEnter(play);
+    for (int k = 1; k <= steps; ++k) {
+        DrawStep(k);
+        if (afterStep) afterStep();
+    }
+    EndPhase();
+}
+
+void EffectPreview::RunCycle(const StepHook& afterStep) {
+    if (LeaveDue()) RunLeave(afterStep);
+    ExchangePictures();
+    RunEnter(true, afterStep);
+    FinishCycle();
+}

@@ -1,0 +1,266 @@
+#include "settings_pages.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QButtonGroup>
+#include <QPushButton>
+
+#include "background_lists.h"
+#include "colour_swatch.h"
+#include "effect_codes.h"
+#include "effect_lists.h"
+#include "file_list.h"
+#include "page_templates.h"
+#include "settings_sheet.h"
+#include "string_table.h"
+
+namespace {
+constexpr int kNoClip = 103, kOtherClips = 104, kNoSound = 105, kOtherSounds = 106;
+constexpr int kClipFilter = 114, kSoundFilter = 115;
+}  // namespace
+
+QColor ColourOfReference(uint32_t colour) { return QColor(colour & 0xFF, colour >> 8 & 0xFF, colour >> 16 & 0xFF); }
+uint32_t ReferenceOfColour(const QColor& colour) {
+    return uint32_t(colour.red()) | uint32_t(colour.green()) << 8 | uint32_t(colour.blue()) << 16;
+}
+
+// ---- common
+
+void CSettingsPage::OnSetActive() {
+    if (!Shown()) OnInitDialog();
+}
+
+bool CSettingsPage::OnKillActive() {
+    ReadControls();
+    return true;
+}
+
+void CSettingsPage::OnOK() { ReadControls(); }
+
+void CSettingsPage::RefreshPreview(bool withEffects) {
+    if (SettingSheet) SettingSheet->RefreshPreview(withEffects);
+}
+
+// ---- view
+
+CPropPageView::CPropPageView() : CSettingsPage(ViewPageTemplate()) {
+    ViewSizeGroup = radioGroup(IdViewSmall);
+    Title = control<QCheckBox>(IdShowTitle);
+    Date = control<QCheckBox>(IdShowDate);
+    Memo = control<QCheckBox>(IdShowMemo);
+    connect(ViewSizeGroup, &QButtonGroup::idClicked, this, [this] {
+        ReadControls();
+        RefreshPreview(false);
+    });
+    for (QCheckBox* box : {Title, Date, Memo}) connect(box, &QCheckBox::clicked, this, [this] { ReadControls(); });
+}
+
+void CPropPageView::ReadControls() {
+    WannaShowDate = Date->isChecked();
+    WannaShowMemo = Memo->isChecked();
+    WannaShowTitle = Title->isChecked();
+    ViewSize = CheckedRadio(ViewSizeGroup);
+}
+
+void CPropPageView::WriteControls() {
+    Date->setChecked(WannaShowDate != 0);
+    Memo->setChecked(WannaShowMemo != 0);
+    Title->setChecked(WannaShowTitle != 0);
+    SetCheckedRadio(ViewSizeGroup, ViewSize);
+}
+
+// ---- action
+
+CPropPageAction::CPropPageAction() : CSettingsPage(ActionPageTemplate()) {
+    SpeedGroup = radioGroup(IdSpeedSlow);
+    RepeatGroup = radioGroup(IdRepeatNone);
+    for (QButtonGroup* group : {SpeedGroup, RepeatGroup})
+        connect(group, &QButtonGroup::idClicked, this, [this] { ReadControls(); });
+}
+
+void CPropPageAction::ReadControls() {
+    PlaySpeed = CheckedRadio(SpeedGroup);
+    RepeatMode = CheckedRadio(RepeatGroup);
+}
+
+void CPropPageAction::WriteControls() {
+    SetCheckedRadio(SpeedGroup, PlaySpeed);
+    SetCheckedRadio(RepeatGroup, RepeatMode);
+}
+
+// ---- transition effect
+
+CPropPageTransEffect::CPropPageTransEffect() : CSettingsPage(EffectPageTemplate()) {
+    OutDirectionList = control<QComboBox>(IdOutDirectionList);
+    OutEffectList = control<QComboBox>(IdOutEffectList);
+    InEffectList = control<QComboBox>(IdInEffectList);
+    InDirectionList = control<QComboBox>(IdInDirectionList);
+    SpeedGroup = radioGroup(IdEffectSlow);
+    connect(SpeedGroup, &QButtonGroup::idClicked, this, [this] { ReadControls(); });
+    connect(InEffectList, &QComboBox::activated, this, &CPropPageTransEffect::InEffectChanged);
+    connect(OutEffectList, &QComboBox::activated, this, &CPropPageTransEffect::OutEffectChanged);
+    for (QComboBox* list : {InDirectionList, OutDirectionList})
+        connect(list, &QComboBox::activated, this, [this] {
+            ReadControls();
+            RefreshPreview(true);
+        });
+}
+
+void CPropPageTransEffect::ReadControls() {
+    EffectSpeed = CheckedRadio(SpeedGroup);
+    InDirection = InDirectionList->currentIndex();
+    InEffectIndex = InEffectList->currentIndex();
+    OutEffect = OutEffectList->currentIndex();
+    OutDirection = OutDirectionList->currentIndex();
+}
+
+void CPropPageTransEffect::WriteControls() {
+    SetCheckedRadio(SpeedGroup, EffectSpeed);
+    for (auto [list, value] : {std::pair{InDirectionList, InDirection}, std::pair{InEffectList, InEffectIndex},
+                               std::pair{OutEffectList, OutEffect}, std::pair{OutDirectionList, OutDirection}}) {
+        const QSignalBlocker block(list);
+        list->setCurrentIndex(value >= 0 && value < list->count() ? value : -1);
+    }
+}
+
+void CPropPageTransEffect::OnInitDialog() {
+    InEffectIndex = InEffect;
+    WriteControls();
+    // A stored "Movimento" enter effect shows as "[Nessuno]" and keeps its code until the
+    // list is used.
+    FillEffectList(InEffectList, InEffect, true);
+    FillEffectList(OutEffectList, OutEffect, false);
+    FillDirectionList(InDirectionList, InEffect, InDirection);
+    FillDirectionList(OutDirectionList, OutEffect, OutDirection);
+}
+
+void CPropPageTransEffect::InEffectChanged() {
+    ReadControls();
+    InEffect = EnterEffectOfIndex(InEffectIndex);
+    FillDirectionList(InDirectionList, InEffect, InDirection);
+    RefreshPreview(true);
+}
+
+void CPropPageTransEffect::OutEffectChanged() {
+    ReadControls();
+    if (OutEffect == EffectMove) {  // a cross-fade to the next picture leaves nothing to enter
+        InEffect = 0;
+        InEffectIndex = 0;
+        WriteControls();
+        FillDirectionList(InDirectionList, 0, InDirection);
+    }
+    FillDirectionList(OutDirectionList, OutEffect, OutDirection);
+    RefreshPreview(true);
+}
+
+// ---- background
+
+CPropPageBackground::CPropPageBackground(const std::string& programFolder)
+    : CSettingsPage(BackgroundPageTemplate()), ProgramFolder(programFolder) {
+    RepeatBox = control<QCheckBox>(IdRepeatSound);
+    StopButton = control<QPushButton>(IdStopSound);
+    TestButton = control<QPushButton>(IdTestSound);
+    SoundList = control<QComboBox>(IdSoundList);
+    ClipList = control<QComboBox>(IdClipList);
+    Swatch = qobject_cast<ColourSwatch*>(controlById(IdColourSwatch));
+    BackgroundLists lists = BuildLists(programFolder);
+    ClipFiles = std::move(lists.ClipFiles);
+    SoundFiles = std::move(lists.SoundFiles);
+
+    ChooseColour = [this](const QColor& initial) -> std::optional<QColor> {
+        const QColor chosen = QColorDialog::getColor(initial, this);
+        if (!chosen.isValid()) return std::nullopt;
+        return chosen;
+    };
+    ChooseFile = [this](const QString& pattern, const QString& filter) -> std::optional<std::string> {
+        QFileDialog dialog(this, QString(), QString::fromStdString(ProgramFolder), filter);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.selectFile(pattern);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        return dialog.selectedFiles().first().toStdString();
+    };
+
+    connect(control<QPushButton>(IdChangeColour), &QPushButton::clicked, this, &CPropPageBackground::ChangeColour);
+    connect(ClipList, &QComboBox::activated, this, [this] {
+        ClipChanged = 1;
+        FileListChanged(ClipList, ClipFiles, ClipPath, OtherClipPath, QStringLiteral("*.bmp; *.jpg"), kClipFilter,
+                        kNoClip, kOtherClips);
+        if (ClipChanged) RefreshPreview(false);
+    });
+    connect(SoundList, &QComboBox::activated, this, [this] {
+        FileListChanged(SoundList, SoundFiles, SoundPath, OtherSoundPath, QStringLiteral("*.wav; *.mid"),
+                        kSoundFilter, kNoSound, kOtherSounds);
+        UpdateSoundButtons();
+    });
+    connect(TestButton, &QPushButton::clicked, this, &CPropPageBackground::TestSound);
+    connect(StopButton, &QPushButton::clicked, this, &CPropPageBackground::StopSound);
+}
+
+void CPropPageBackground::OnInitDialog() {
+    OtherClipPath = ClipPath;
+    OtherSoundPath = SoundPath;
+    FillFileList(ClipList, ClipFiles, ClipPath, kNoClip, kOtherClips);
+    FillFileList(SoundList, SoundFiles, SoundPath, kNoSound, kOtherSounds);
+    RepeatBox->setChecked(WannaRepeatSound != 0);
+    UpdateSoundButtons();
+    if (Swatch) Swatch->SetColour(ColourOfReference(BGColor));
+}
+
+void CPropPageBackground::OnOK() { WannaRepeatSound = RepeatBox->isChecked() ? 1 : 0; }
+
+void CPropPageBackground::UpdateSoundButtons() {
+    const bool sound = SoundList->currentIndex() != 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{RepeatBox, TestButton, StopButton}) w->setEnabled(sound);
+}
+
+void CPropPageBackground::ChangeColour() {
+    if (const auto chosen = ChooseColour ? ChooseColour(ColourOfReference(BGColor)) : std::nullopt) {
+        BGColor = ReferenceOfColour(*chosen);
+        RefreshPreview(false);
+    }
+    if (Swatch) Swatch->SetColour(ColourOfReference(BGColor));
+    update();
+}
+
+void CPropPageBackground::FileListChanged(QComboBox* list, const std::vector<std::string>& files,
+                                          std::string& path, std::string& otherPath, const QString& pattern,
+                                          int filterId, int noneId, int otherId) {
+    const int entry = list->currentIndex();
+    const int n = int(files.size());
+    if (entry <= 0) {
+        path.clear();
+    } else if (entry <= n) {
+        path = files[size_t(entry - 1)];
+    } else if (entry == list->count() - 1) {
+        BrowseFile(path, otherPath, pattern, filterId);
+        FillFileList(list, files, path, noneId, otherId);
+    } else {
+        path = otherPath;
+    }
+}
+
+void CPropPageBackground::BrowseFile(std::string& path, std::string& otherPath, const QString& pattern,
+                                     int filterId) {
+    const auto chosen = ChooseFile ? ChooseFile(pattern, QtFileFilter(LoadString(filterId))) : std::nullopt;
+    if (!chosen) {
+        ClipChanged = 0;
+        return;
+    }
+    path = otherPath = *chosen;
+}
+
+void CPropPageBackground::TestSound() {
+    SoundTried = 1;
+    StopSound();
+    if (PlaySound) PlaySound(SoundPath, true, false);  // the test plays once
+}
+
+void CPropPageBackground::StopSound() {
+    SoundTried = 1;
+    if (!PlaySound) return;
+    PlaySound("wav", false, false);
+    PlaySound("mid", false, false);
+}

@@ -1,0 +1,129 @@
+// The four pages of the settings sheet. Each keeps its settings in fields named after
+// the ShowSettings fields; the sheet writes them before it runs and reads them after OK.
+// A page writes its fields into its controls when it is first shown and reads them back
+// whenever a control is used, when it is left and when the sheet is accepted.
+#pragma once
+
+#include <QColor>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "property_page.h"
+
+class CPropSheetSetting;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class ColourSwatch;
+
+// What the pages of the sheet share: the way back to the sheet for preview refreshes.
+class CSettingsPage : public ZPropertyPage {
+    Q_OBJECT
+public:
+    using ZPropertyPage::ZPropertyPage;
+    CPropSheetSetting* SettingSheet = nullptr;
+
+    void OnSetActive() override;
+    bool OnKillActive() override;
+    void OnOK() override;
+    virtual void ReadControls() = 0;
+    virtual void WriteControls() = 0;
+
+protected:
+    // Runs once, when the page is first shown.
+    virtual void OnInitDialog() { WriteControls(); }
+    void RefreshPreview(bool withEffects);
+};
+
+class CPropPageView : public CSettingsPage {
+    Q_OBJECT
+public:
+    CPropPageView();
+    int WannaShowDate = 0, WannaShowMemo = 0, WannaShowTitle = 0;
+    int ViewSize = -1;
+    void ReadControls() override;
+    void WriteControls() override;
+
+private:
+    QButtonGroup* ViewSizeGroup;
+    QCheckBox *Title, *Date, *Memo;
+};
+
+class CPropPageAction : public CSettingsPage {
+    Q_OBJECT
+public:
+    CPropPageAction();
+    int PlaySpeed = -1, RepeatMode = -1;
+    void ReadControls() override;
+    void WriteControls() override;
+
+private:
+    QButtonGroup *SpeedGroup, *RepeatGroup;
+};
+
+class CPropPageTransEffect : public CSettingsPage {
+    Q_OBJECT
+public:
+    CPropPageTransEffect();
+    int EffectSpeed = -1, InDirection = -1, InEffectIndex = -1, OutEffect = -1, OutDirection = -1;
+    int InEffect = 0;  // the enter effect code; the enter list has no "Movimento"
+    void ReadControls() override;
+    void WriteControls() override;
+
+    QComboBox *OutDirectionList, *OutEffectList, *InEffectList, *InDirectionList;
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    void InEffectChanged();
+    void OutEffectChanged();
+    QButtonGroup* SpeedGroup;
+};
+
+class CPropPageBackground : public CSettingsPage {
+    Q_OBJECT
+public:
+    explicit CPropPageBackground(const std::string& programFolder);
+    uint32_t BGColor = 0;  // 0x00BBGGRR
+    std::string ClipPath, OtherClipPath, SoundPath, OtherSoundPath;
+    int WannaRepeatSound = 0;
+    int SoundTried = 0;
+    std::vector<std::string> ClipFiles, SoundFiles;
+    int ClipChanged = 0;
+
+    // The program's sound: path, start (false stops), repeat.
+    std::function<void(const std::string&, bool, bool)> PlaySound;
+    // The colour and file choosers; the platform's dialogs unless replaced (tests).
+    std::function<std::optional<QColor>(const QColor& initial)> ChooseColour;
+    std::function<std::optional<std::string>(const QString& pattern, const QString& filter)> ChooseFile;
+
+    void ReadControls() override {}
+    void WriteControls() override {}
+    void OnOK() override;
+    void UpdateSoundButtons();
+
+    QComboBox *ClipList, *SoundList;
+    QCheckBox* RepeatBox;
+    QPushButton *TestButton, *StopButton;
+    ColourSwatch* Swatch;
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    void ChangeColour();
+    void FileListChanged(QComboBox* list, const std::vector<std::string>& files, std::string& path,
+                         std::string& otherPath, const QString& pattern, int filterId, int noneId, int otherId);
+    void BrowseFile(std::string& path, std::string& otherPath, const QString& pattern, int filterId);
+    void TestSound();
+    void StopSound();
+    std::string ProgramFolder;
+};
+
+// 0x00BBGGRR and back.
+QColor ColourOfReference(uint32_t colour);
+uint32_t ReferenceOfColour(const QColor& colour);
