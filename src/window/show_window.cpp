@@ -16,6 +16,7 @@
 #include "control_bar.h"
 #include "frame_painter.h"
 #include "save_dialog.h"
+#include "settings_sheet.h"
 
 namespace {
 class SilentSound : public SoundPlayer {
@@ -31,7 +32,7 @@ QRect ToQRect(const ZRect& r) { return QRect(r.left, r.top, r.Width(), r.Height(
 }  // namespace
 
 CShowWnd::CShowWnd(SlideList& slides, const std::string& settingsPath, const std::string& programFolder)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), Pump(this) {
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), ProgramFolder(programFolder), Pump(this) {
     setWindowTitle(QStringLiteral("Brisu"));
     setObjectName(QStringLiteral("ShowWindow"));
     setCursor(Qt::ArrowCursor);
@@ -236,6 +237,15 @@ void CShowWnd::ShowBar(const BarState& state) { ShowBar_->ShowState(state); }
 int CShowWnd::BarHeight() { return ShowBar_->ClientHeight(); }
 
 void CShowWnd::ShowHideBar(bool showBar) { ShowBar_->ShowHideBar(showBar); }
+
+ShowPlatform::SheetResult CShowWnd::RunSettingsSheet(const ShowSettings& settings, int startPage, bool ownedByShow) {
+    // From the command line there is no show: the sheet finds its own place on the screen.
+    QWidget* owner = ownedByShow ? this : nullptr;
+    return ::RunSettingsSheet(owner, settings, startPage, ownedByShow, ProgramFolder,
+                              [this](const std::string& path, bool start, bool repeat) {
+                                  ShowCore_->PlaySoundFile(path, start, repeat);
+                              });
+}
 
 void CShowWnd::RunAboutBox() { ExecAboutBox(this); }
 

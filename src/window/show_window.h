@@ -65,6 +65,7 @@ public:
     void ShowBar(const BarState& state) override;
     int BarHeight() override;
     void ShowHideBar(bool showBar) override;
+    SheetResult RunSettingsSheet(const ShowSettings& settings, int startPage, bool ownedByShow) override;
     void RunAboutBox() override;
     SaveChoice RunSaveDialog(const std::string& folder) override;
 
@@ -100,6 +101,7 @@ private:
     void ResizeFrame();
     void HoldOffScreenSaver(bool hold);
 
+    std::string ProgramFolder;
     std::unique_ptr<ShowCore> ShowCore_;
     ControlBar* ShowBar_ = nullptr;  // a child: deleted with the window
     QtMessageBoxHost MessageBoxes;

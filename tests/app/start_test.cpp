@@ -1,5 +1,6 @@
 // The program's start-up: which list the command line plays, the settings alone, the
 // messages of a list that cannot be read, and the one line said without a display.
+#include <QDialog>
 #include <QDir>
 #include <QMessageBox>
 #include <QProcess>
@@ -51,22 +52,38 @@ private slots:
     void commandLine_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("played");  // the first slide's title; empty: the settings alone
+        QTest::addColumn<bool>("accept");     // the settings sheet is closed with OK
         const QString trip = QString::fromStdString(elsewhere + "viaggio.lst");
-        QTest::newRow("none") << QStringList{} << "predefinito";
-        QTest::newRow("/lst:PATH") << QStringList{"/lst:" + trip} << "viaggio";
-        QTest::newRow("-LST:PATH") << QStringList{"-LST:" + trip} << "viaggio";
-        QTest::newRow("/lst=relative") << QStringList{"/lst=album.lst"} << "relativo";
-        QTest::newRow("/lst alone") << QStringList{"/lst"} << "predefinito";
-        QTest::newRow("not an option") << QStringList{"foto.lst"} << "predefinito";
-        QTest::newRow("only the first counts") << QStringList{"/lst:" + trip, "/c"} << "viaggio";
-        QTest::newRow("/c") << QStringList{"/c"} << "";
-        QTest::newRow("-C") << QStringList{"-C"} << "";
-        QTest::newRow("config") << QStringList{"config"} << "";
+        QTest::newRow("none") << QStringList{} << "predefinito" << false;
+        QTest::newRow("/lst:PATH") << QStringList{"/lst:" + trip} << "viaggio" << false;
+        QTest::newRow("-LST:PATH") << QStringList{"-LST:" + trip} << "viaggio" << false;
+        QTest::newRow("/lst=relative") << QStringList{"/lst=album.lst"} << "relativo" << false;
+        QTest::newRow("/lst alone") << QStringList{"/lst"} << "predefinito" << false;
+        QTest::newRow("not an option") << QStringList{"foto.lst"} << "predefinito" << false;
+        QTest::newRow("only the first counts") << QStringList{"/lst:" + trip, "/c"} << "viaggio" << false;
+        QTest::newRow("/c") << QStringList{"/c"} << "" << false;
+        QTest::newRow("-C") << QStringList{"-C"} << "" << false;
+        QTest::newRow("config") << QStringList{"config"} << "" << true;
     }
 
     void commandLine() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, played);
+        QFETCH(bool, accept);
+        QFile ini(QString::fromStdString(program + "Brisu.ini"));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray before = ini.readAll();
+        ini.close();
+        // The settings sheet, when it opens, is closed as the row says.
+        QString sheetTitle;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            auto* sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!sheet) return;
+            sheetTitle = sheet->windowTitle();
+            accept ? sheet->accept() : sheet->reject();
+        });
+        closer.start(20);
         CShowApp app(arguments, program);
         QSignalSpy finished(&app, &CShowApp::Finished);
         const bool running = app.Start();
@@ -78,9 +95,16 @@ private slots:
             QCOMPARE(app.ExitCode(), 0);
             QCOMPARE(app.Slides()->ItemCount(), 0);
             QVERIFY(!app.Window()->isVisible());
+            QCOMPARE(sheetTitle, QStringLiteral("Impostazione di Tandiro"));
+            // OK writes the settings file; cancelling leaves it as it was.
+            QVERIFY(ini.open(QIODevice::ReadOnly));
+            const QByteArray after = ini.readAll();
+            if (accept) QVERIFY(after.contains("EffectSpeed="));
+            else QCOMPARE(after, before);
             return;
         }
         QVERIFY(running);
+        QVERIFY(sheetTitle.isEmpty());
         QVERIFY(app.Window()->isVisible());
         QCOMPARE(QString::fromStdString(app.Window()->Core().CurrentSlide->Title), played);
         // Escape ends the show; the program's loop is then told to return.
