@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QtTest>
 
+#include "control_bar.h"
 #include "frame_painter.h"
 #include "program_fonts.h"
 #include "window/window_fixture.h"
@@ -140,6 +141,69 @@ private slots:
         QCOMPARE(w.Presses[0].Button, Qt::RightButton);
         QCOMPARE(w.Presses[0].Phase, 1);
         QCOMPARE(album.slides->CurrentIndex, 0);
+    }
+
+    void barButtonDuringAnEffectRunsItsCommand() {
+        WindowAlbum album(4, "[Mode]\nShowControlBar=1\n" + kSlowWipesByHand.substr(7));
+        TestWindow& w = *album.window;
+        QVERIFY(w.StartShow());
+        QVERIFY(album.Core().Settings.ShowControlBar);
+        QWidget* next = nullptr;
+        for (QWidget* c : w.findChildren<QWidget*>())
+            if (c->property("brisuCommand").toInt() == CommandNext) next = c;
+        QVERIFY(next);
+        QVERIFY(next->isVisible() && next->isEnabled());
+        w.Taken.clear();
+        int waits = 0;
+        connect(&w, &CShowWnd::Waiting, &w, [&] {
+            if (++waits != 5) return;
+            PostMouse(next, QEvent::MouseButtonPress, Qt::LeftButton);
+            PostMouse(next, QEvent::MouseButtonRelease, Qt::LeftButton);
+        });
+        QTest::keyClick(&w, Qt::Key_Space);
+        QCOMPARE(w.Taken.size(), size_t(2));
+        QCOMPARE(w.Taken[0].Target, PendingInput::BarControl);
+        QCOMPARE(w.Taken[0].BarCommand, int(CommandNext));
+        QCOMPARE(w.Taken[1].Type, PendingInput::LeftButtonUp);
+        // ">>" during the leave effect finished the transition to slide 2 at once, without
+        // the rest of its effects.
+        QVERIFY(waits < 10);
+        QCOMPARE(album.slides->CurrentIndex, 1);
+        QCOMPARE(album.Core().Phase, 1);
+    }
+
+    void secondStartEndsTheShow_data() {
+        QTest::addColumn<bool>("dialogOpen");
+        QTest::newRow("in the middle of an effect") << false;
+        QTest::newRow("with the About box open") << true;
+    }
+
+    // What another start asks acts as Escape: mid-transition, or with a dialog open, which is
+    // closed as cancelled first.
+    void secondStartEndsTheShow() {
+        QFETCH(bool, dialogOpen);
+        WindowAlbum album(3, kSlowWipesByHand);
+        TestWindow& w = *album.window;
+        QVERIFY(w.StartShow());
+        QSignalSpy ended(&w, &CShowWnd::ShowEnded);
+        int waits = 0;
+        if (dialogOpen) {
+            QTimer::singleShot(50, &w, [&] {
+                QVERIFY(QApplication::activeModalWidget());
+                w.OnEndRequested();
+            });
+            emit w.Bar()->Command(CommandAbout);
+            QVERIFY(!QApplication::activeModalWidget());
+        } else {
+            connect(&w, &CShowWnd::Waiting, &w, [&] {
+                if (++waits == 7) w.OnEndRequested();
+            });
+            QTest::keyClick(&w, Qt::Key_Space);
+            QCOMPARE(waits, 7);
+        }
+        QTRY_COMPARE(ended.count(), 1);
+        QVERIFY(album.Core().Closed);
+        QVERIFY(!w.isVisible());
     }
 
     void activationLostAndRegainedMidTransition() {
