@@ -3,8 +3,15 @@
 // frame), and one whole effect step at 2160p including its presentation.
 #include <benchmark/benchmark.h>
 
+#include <turbojpeg.h>
+
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <vector>
@@ -92,6 +99,67 @@ void BM_EffectStepPresented(benchmark::State& state) {
     }
 }
 
+// A 24-megapixel photograph-like JPEG (6000 x 4000, smooth shades with grain), made once.
+const std::string& BigJpeg() {
+    static QTemporaryDir dir;
+    static const std::string path = [] {
+        const int w = 6000, h = 4000;
+        std::vector<uint8_t> rgb(size_t(w) * h * 3);
+        std::mt19937 random(5);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+                const int grain = int(random() % 16);
+                p[0] = uint8_t(x * 255 / w / 2 + grain), p[1] = uint8_t(y * 255 / h / 2 + grain), p[2] = uint8_t((x + y) % 256 / 2 + grain);
+            }
+        tjhandle tj = tjInitCompress();
+        unsigned char* out = nullptr;
+        unsigned long size = 0;
+        tjCompress2(tj, rgb.data(), w, 0, h, TJPF_RGB, &out, &size, TJSAMP_420, 90, 0);
+        const std::string file = dir.path().toStdString() + "/big.jpg";
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(out), std::streamsize(size));
+        tjFree(out);
+        tjDestroy(tj);
+        return file;
+    }();
+    return path;
+}
+
+// From an empty program to the first picture on the screen: the album read, the window
+// made and shown, the picture read, scaled and presented (no enter effect).
+void BM_StartToFirstPicture(benchmark::State& state) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    std::ofstream(folder + "album.lst") << "!" << BigJpeg() << "\n@Grande\n";
+    std::ofstream(folder + "Brisu.ini") << "[Background]\nSoundPath=\n[Effect]\nInEffect=0\nOutEffect=0\n";
+    for (auto _ : state) {
+        NoMessages messages;
+        SlideList slides(folder, "Brisu", messages);
+        std::unique_ptr<CShowWnd> window;
+        slides.LoadList(folder + "album.lst");
+        slides.CreateShowWindow([&](SlideList& s, const std::string&, const std::string&) -> ShowHost* {
+            window = std::make_unique<CShowWnd>(s, folder + "Brisu.ini", ExecutableFolder());
+            return &window->Core();
+        });
+        if (!window->StartShow()) state.SkipWithError("the show did not start");
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+
+// vipsthumbnail making a 720-pixel picture of the same file, as a process of its own.
+void BM_VipsThumbnail720(benchmark::State& state) {
+    const QString in = QString::fromStdString(BigJpeg());
+    const QString out = QDir::tempPath() + QStringLiteral("/brisu_bench_thumb.jpg");
+    for (auto _ : state) {
+        if (QProcess::execute(QStringLiteral("vipsthumbnail"), {in, QStringLiteral("-s"), QStringLiteral("720"),
+                                                                 QStringLiteral("-o"), out}) != 0)
+            state.SkipWithError("vipsthumbnail failed");
+    }
+    QFile::remove(out);
+}
+
 BENCHMARK(BM_MemcpyFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PresentFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EffectStepPresented)
@@ -103,6 +171,8 @@ BENCHMARK(BM_EffectStepPresented)
     ->Args({EffectDissolve, 3840, 2160, 1920, 1440})
     ->Args({EffectWipe, 3840, 2160, 1920, 1440})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VipsThumbnail720)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
