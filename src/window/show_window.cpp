@@ -44,10 +44,7 @@ CShowWnd::CShowWnd(SlideList& slides, const std::string& settingsPath, const std
     Clock.start();
     AdvanceTimer.setSingleShot(true);
     AdvanceTimer.setTimerType(Qt::PreciseTimer);
-    connect(&AdvanceTimer, &QTimer::timeout, this, [this] {
-        const int id = AdvanceTimerId;
-        InCore([&] { ShowCore_->OnTimer(id); });
-    });
+    connect(&AdvanceTimer, &QTimer::timeout, this, &CShowWnd::OnAdvanceTimer);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &CShowWnd::OnApplicationStateChanged);
     ShowBar_ = new ControlBar(this);
     connect(ShowBar_, &ControlBar::Command, this, [this](int id) { InCore([&] { ShowCore_->OnCommand(id); }); });
@@ -59,13 +56,35 @@ CShowWnd::CShowWnd(SlideList& slides, const std::string& settingsPath, const std
 CShowWnd::~CShowWnd() {
     AdvanceTimer.stop();
     ScreenSaver.Release();
+    // The bar goes before the core: nothing it reports while it is taken down reaches the show.
+    disconnect(ShowBar_, nullptr, this, nullptr);
+    delete ShowBar_;
+    ShowBar_ = nullptr;
 }
 
 template <typename Call>
 void CShowWnd::InCore(Call&& call) {
     ++CoreDepth;
     call();
-    if (--CoreDepth == 0) Pump.ReleaseHeld();
+    if (--CoreDepth == 0) AfterOutermostCall();
+}
+
+void CShowWnd::AfterOutermostCall() {
+    Pump.ReleaseHeld();
+    if (TimerDue) {
+        TimerDue = false;
+        QTimer::singleShot(0, this, &CShowWnd::OnAdvanceTimer);
+    }
+}
+
+void CShowWnd::OnAdvanceTimer() {
+    // Between effect steps only input is taken: the timer waits for the outermost loop.
+    if (Pump.IsWaiting()) {
+        TimerDue = true;
+        return;
+    }
+    const int id = AdvanceTimerId;
+    if (!Ended) InCore([&] { ShowCore_->OnTimer(id); });
 }
 
 bool CShowWnd::StartShow() {
@@ -82,12 +101,15 @@ void CShowWnd::RunSettingsOnly() {
 
 bool CShowWnd::StartTimer(int id, int intervalMs) {
     AdvanceTimerId = id;
+    TimerDue = false;
     AdvanceTimer.start(std::max(intervalMs, 0));
     return true;
 }
 
 void CShowWnd::StopTimer(int id) {
-    if (id == AdvanceTimerId) AdvanceTimer.stop();
+    if (id != AdvanceTimerId) return;
+    AdvanceTimer.stop();
+    TimerDue = false;  // a stopped timer's expiry that waited is void too
 }
 
 // Clock and input.

@@ -97,6 +97,8 @@ private:
     // Runs a call into the core; held input goes out once the outermost call has returned.
     template <typename Call>
     void InCore(Call&& call);
+    void AfterOutermostCall();
+    void OnAdvanceTimer();
     QRect DeviceToLogical(const QRect& device) const;
     void ResizeFrame();
     void HoldOffScreenSaver(bool hold);
@@ -113,6 +115,7 @@ private:
     QRegion InvalidRegion;  // device pixels
     QTimer AdvanceTimer;
     int AdvanceTimerId = 0;
+    bool TimerDue = false;  // expired while input was being taken between effect steps
     QElapsedTimer Clock;
     int CoreDepth = 0;
     bool Shown = false;

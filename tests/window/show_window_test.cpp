@@ -143,6 +143,31 @@ private slots:
         QCOMPARE(album.slides->CurrentIndex, 0);
     }
 
+    void advanceTimerWaitsForTheOutermostEffectLoop() {
+        WindowAlbum album(4, kSlowWipesByHand);
+        TestWindow& w = *album.window;
+        QVERIFY(w.StartShow());
+        ShowCore& core = album.Core();
+        int waits = 0, firedDuringEffect = 0;
+        connect(&w, &CShowWnd::Waiting, &w, [&] {
+            ++waits;
+            if (waits == 3) {
+                // The advance timer runs out while the effect's input is being taken.
+                core.TimerOn = true;
+                core.TimerId = kAdvanceTimer;
+                w.StartTimer(kAdvanceTimer, 1);
+            } else if (waits > 3 && waits <= 100 && !core.TimerOn) {
+                ++firedDuringEffect;
+            }
+        });
+        QTest::keyClick(&w, Qt::Key_Space);
+        QCOMPARE(firedDuringEffect, 0);
+        QCOMPARE(album.slides->CurrentIndex, 1);
+        // Then it runs, and moves the show on.
+        QTRY_COMPARE(album.slides->CurrentIndex, 2);
+        QVERIFY(!core.TimerOn);
+    }
+
     void barButtonDuringAnEffectRunsItsCommand() {
         WindowAlbum album(4, "[Mode]\nShowControlBar=1\n" + kSlowWipesByHand.substr(7));
         TestWindow& w = *album.window;
