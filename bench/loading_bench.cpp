@@ -11,6 +11,7 @@
 
 #include "picture_files.h"
 #include "picture_prep.h"
+#include "row_bytes.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ void BM_TurboJpegDecode(benchmark::State& state) {
     tjhandle tj = tjInitDecompress();
     int w, h, sub, space;
     tjDecompressHeader3(tj, jpeg.data(), jpeg.size(), &w, &h, &sub, &space);
-    const int pitch = (w * 3 + 3) & ~3;
+    const int pitch = int(PackedRowBytes(24, w));
     std::vector<uint8_t> out(size_t(pitch) * h);
     for (auto _ : state) {
         tjDecompress2(tj, jpeg.data(), jpeg.size(), out.data(), w, pitch, h, TJPF_BGR, TJFLAG_BOTTOMUP);

@@ -22,7 +22,7 @@ void CTransHLines::Run(int step, ZIsm* composition, const ZIsm* picture) {
     const int gap = Gap(*this, step, q.H);
     if (gap == 0) return;
     if (gap < 0) return Copy(composition, picture, ZRect{0, 0, picture->Width(), picture->Height}, 0, 0);
-    SpanBuffer row(PackedSpanBytes(picture->BitCount(), q.W) + 8);
+    SpanBuffer row(PackedRowBytes(picture->BitCount(), q.W) + 8);
     if (!row.Data) return;
     for (int y = 0; y < q.H; y += gap) {
         picture->ReadSpan(0, q.W - 1, y, row.Data);
@@ -36,7 +36,7 @@ void CTransVLines::Run(int step, ZIsm* composition, const ZIsm* picture) {
     const int gap = Gap(*this, step, q.W);
     if (gap == 0) return;
     if (gap < 0) return Copy(composition, picture, ZRect{0, 0, picture->Width(), picture->Height}, 0, 0);
-    SpanBuffer column(PackedSpanBytes(picture->BitCount(), q.H) + 8);
+    SpanBuffer column(PackedRowBytes(picture->BitCount(), q.H) + 8);
     if (!column.Data) return;
     for (int x = 0; x < q.W; x += gap) {
         picture->ReadColumn(x, 0, q.H - 1, column.Data);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "image/pixel_model.h"
+#include "image/scale_model.h"
 #include "bmp.h"
 #include "picture_prep.h"
 #include "transition.h"
@@ -77,6 +78,73 @@ TEST_F(RenderTool, PrepareWithOptionsAnywhere) {
     EXPECT_EQ(out.Width(), 256);
     EXPECT_EQ(out.Height, 162);
     EXPECT_EQ(std::memcmp(out.DataBlock->Data + 40, expected.DataBlock->Data + 40, size_t(162) * out.RowBytes), 0);
+}
+
+// A true-colour picture of W x H levels, top row first, as a BMP file.
+void SaveCells(const std::vector<uint8_t>& cells, int W, int H, const std::string& path) {
+    ZIsm picture;
+    ASSERT_TRUE(picture.Create(1, W, H, 0, nullptr, 0, 0, kStoreAny));
+    for (int y = 0; y < H; ++y) ASSERT_TRUE(picture.WriteSpanRGB(0, W - 1, y, cells.data() + size_t(y) * W * 3));
+    ASSERT_TRUE(SaveBmp(picture, path));
+}
+
+std::vector<uint8_t> LoadCells(const std::string& path, int& w, int& h) {
+    ZIsm picture;
+    if (!LoadBmp(picture, path)) return {};
+    w = picture.Width(), h = picture.Height;
+    std::vector<uint8_t> cells(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y) picture.ReadSpanRGB(0, w - 1, y, cells.data() + size_t(y) * w * 3);
+    return cells;
+}
+
+// Widths and heights where a fast path of the scaler switches on or changes.
+const int kScaleBoundaries[] = {255, 256, 257, 511, 512, 513, 1023, 1024, 1025, 2047, 2048, 2049, 4095, 4096, 4097, 8191, 8192};
+
+TEST_F(RenderTool, ScaleAgreesWithThePlainArithmeticAtEveryBoundary) {
+    struct Case {
+        int W, H, w, h;
+    };
+    std::vector<Case> cases;
+    for (int length : kScaleBoundaries) cases.push_back({length, 2, 400, 2});  // across: shrinking from 401 on
+    // Down no fast path depends on the height; a few of them.
+    for (int length : {256, 1023, 1024, 1025, 8192}) cases.push_back({2, length, 2, 300});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " -> " << c.w << "x" << c.h);
+        const auto cells = BrightCells(size_t(c.W) * c.H * 3, uint32_t(c.W + 7 * c.H));
+        SaveCells(cells, c.W, c.H, dir + "/b.bmp");
+        ASSERT_EQ(Run("scale " + dir + "/b.bmp " + dir + "/s.bmp " + std::to_string(c.w) + " " + std::to_string(c.h)), 0);
+        int w = 0, h = 0;
+        const auto got = LoadCells(dir + "/s.bmp", w, h);
+        ASSERT_EQ(w, c.w);
+        ASSERT_EQ(h, c.h);
+        EXPECT_TRUE(got == ModelScale(cells, c.W, c.H, c.w, c.h, 3));
+    }
+}
+
+TEST_F(RenderTool, PrepareAgreesWithThePlainArithmetic) {
+    // The small view on a 768-line screen: the longer side 256 (204 for a nearly square
+    // picture), both sides even; then a white frame two pixels wide.
+    struct Case {
+        int W, H, w, h;
+    };
+    const Case cases[] = {{1024, 768, 256, 192}, {768, 1024, 192, 256}, {1024, 1024, 204, 204},
+                          {2048, 64, 256, 8},    {8192, 16, 256, 2},    {16, 8192, 2, 256}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.W << "x" << c.H);
+        const auto cells = BrightCells(size_t(c.W) * c.H * 3, uint32_t(c.W * 3 + c.H));
+        SaveCells(cells, c.W, c.H, dir + "/p.bmp");
+        ASSERT_EQ(Run("prepare " + dir + "/p.bmp " + dir + "/q.bmp --screen 1024x768 --view-size 0"), 0);
+        int w = 0, h = 0;
+        const auto got = LoadCells(dir + "/q.bmp", w, h);
+        ASSERT_EQ(w, c.w);
+        ASSERT_EQ(h, c.h);
+        auto expected = ModelScale(cells, c.W, c.H, c.w, c.h, 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2)
+                    for (int k = 0; k < 3; ++k) expected[(size_t(y) * w + x) * 3 + k] = 255;
+        EXPECT_TRUE(got == expected);
+    }
 }
 
 TEST_F(RenderTool, ExitStatuses) {
@@ -153,6 +221,20 @@ std::string ReadText(const std::string& path) {
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
     std::fclose(f);
     return text;
+}
+
+TEST_F(RenderTool, InfoRefusesAHeaderWhoseSizeOverflows) {
+    // 54 bytes declaring 939589377 x 1963655280 pixels of 48 bits, through every loader.
+    const char* hex = "424d4a2e0000000000002c0000007c00000001ff003870000b75960630000000000000320000030000008100ff3d"
+                      "0000000000000000";
+    std::string bytes;
+    for (const char* p = hex; p[0] && p[1]; p += 2) bytes.push_back(char(std::stoi(std::string(p, 2), nullptr, 16)));
+    std::FILE* f = std::fopen((dir + "/overflow.bmp").c_str(), "wb");
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+    ASSERT_EQ(ReadText(dir + "/overflow.bmp").size(), 54u);
+    EXPECT_EQ(Run("info " + dir + "/overflow.bmp"), 1);
+    EXPECT_EQ(Run("scale " + dir + "/overflow.bmp " + dir + "/o.bmp 10 10"), 1);
 }
 
 TEST_F(RenderTool, ListPrintsOneJsonObjectPerSlide) {

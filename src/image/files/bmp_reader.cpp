@@ -6,13 +6,11 @@
 #include <memory>
 
 #include "bmp.h"
+#include "checked_size.h"
+#include "file_closer.h"
 #include "zglobal.h"
 
 namespace {
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 bool ReadExactly(std::FILE* file, void* to, size_t bytes) { return std::fread(to, 1, bytes, file) == bytes; }
 
 int TypeForBits(int bits, uint32_t compression, uint32_t firstMask) {
@@ -38,7 +36,7 @@ bool HasExtension(const std::string& path) {
 
 bool LoadBmp(ZIsm& picture, const std::string& path) {
     if (path.empty()) return false;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    UniqueFile file(std::fopen(path.c_str(), "rb"));
     if (!file && !HasExtension(path)) file.reset(std::fopen((path + ".bmp").c_str(), "rb"));
     if (!file) return false;
     return ReadBmp(picture, file.get(), kStoreAny);
@@ -75,9 +73,10 @@ bool ReadBmp(ZIsm& picture, std::FILE* file, uint32_t storage) {
     const int storedBits = BitsPerPixel(type);
     if (type == ZISM_NONE || header.biWidth <= 0 || header.biHeight == 0 || header.biHeight == INT32_MIN) return false;
     // The rows must be in the file before anything is allocated for them.
-    const int64_t rowBytes = ((int64_t(storedBits) * header.biWidth + 31) / 32) * 4;
     const int64_t rows = header.biHeight < 0 ? -int64_t(header.biHeight) : header.biHeight;
-    if (int64_t(fileHeader.bfOffBits) > fileBytes || rowBytes * rows > fileBytes - int64_t(fileHeader.bfOffBits))
+    int64_t imageBytes = 0;
+    if (int64_t(fileHeader.bfOffBits) > fileBytes || !PackedImageBytes(storedBits, header.biWidth, rows, imageBytes) ||
+        imageBytes > fileBytes - int64_t(fileHeader.bfOffBits))
         return false;
 
     if (!picture.Create(type, header.biWidth, header.biHeight, int(colours), colours ? table : nullptr,
@@ -109,7 +108,7 @@ bool SaveBmp(const ZIsm& picture, const std::string& path) {
     const int64_t packed = int64_t(picture.BitsOffset) + int64_t(picture.Height) * picture.RowBytes;
     const uint8_t* data = picture.DataBlock->GetPointer(0, packed);
     if (!data) return false;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    UniqueFile file(std::fopen(path.c_str(), "wb"));
     if (!file) return false;
     const BITMAPFILEHEADER fileHeader{0x4D42, uint32_t(14 + packed), 0, 0, uint32_t(14 + picture.BitsOffset)};
     // The header block holds the live header; the packed copy may be older.

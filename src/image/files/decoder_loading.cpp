@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "bmp.h"
+#include "file_closer.h"
 #include "picture_files.h"
 
 namespace {
@@ -61,7 +62,8 @@ const CommonDecoder& Common() {
 void ReadThrough(ZIsm& picture, const std::string& path, WbqReadHeaderFn readHeader, WbqReadDIBImgFn readPixels,
                  WbqSetWaitingCallbackFn setWaiting) {
     picture.Clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const int fd = file.Get();
     if (fd < 0) return;
     WbqHeader record;
     std::memset(&record, 0, sizeof record);
@@ -76,7 +78,6 @@ void ReadThrough(ZIsm& picture, const std::string& path, WbqReadHeaderFn readHea
     }
     ZPaletteHandle palette = TakePalette(record.Palette);
     if (palette && picture.HasPicture()) picture.SetPaletteFromHandle(palette, true);
-    close(fd);
 }
 }  // namespace
 

@@ -10,14 +10,9 @@
 #include <vector>
 
 #include "bmp.h"
+#include "file_closer.h"
 #include "picture_files.h"
 #include "zglobal.h"
-
-namespace {
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-}  // namespace
 
 bool UnpackMaskRow(uint8_t* destination, const uint8_t* packed, size_t length, size_t n) {
     size_t in = 0, out = 0;
@@ -99,7 +94,7 @@ bool ReadMask(ZIsm& picture, std::FILE* file) {
 
 bool LoadMask(ZIsm& picture, const std::string& path) {
     if (path.empty()) return false;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    UniqueFile file(std::fopen(path.c_str(), "rb"));
     if (!file && !HasExtension(path)) file.reset(std::fopen((path + ".msk").c_str(), "rb"));
     if (!file) return false;
     return ReadMask(picture, file.get());

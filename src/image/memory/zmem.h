@@ -69,6 +69,7 @@ protected:
 
 class ZMemMapFile : public ZVirtualMem {
 public:
+    ZMemMapFile();
     ~ZMemMapFile() override;
     uint8_t* Alloc(uint32_t flags, uint64_t bytes) override;
     void Free() override;
@@ -78,4 +79,5 @@ public:
 
 private:
     void ObjectPath(char (&path)[64]) const;
+    const uint32_t Number;  // unique to this block within the process; names its object
 };

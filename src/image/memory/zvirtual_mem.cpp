@@ -1,6 +1,9 @@
 // Virtual blocks. Linux gives anonymous pages on first touch, zero-filled, so a
-// reserve-only block is a read-write mapping without swap reservation: only the pages
-// touched cost memory, and committing a page is already done by the kernel.
+// reserve-only block is a plain read-write mapping: only the pages touched cost memory,
+// and committing a page is already done by the kernel. The whole range is charged to the
+// system's commit limit when the block is made (no MAP_NORESERVE): where the system keeps
+// that limit strictly, memory it cannot supply is a failed Alloc rather than a process
+// killed at some later touch.
 #include <sys/mman.h>
 
 #include <cstring>
@@ -16,8 +19,7 @@ uint8_t* ZVirtualMem::Alloc(uint32_t flags, uint64_t bytes) {
     const uint64_t page = PageSize();
     const uint64_t mapped = (bytes + page - 1) / page * page;
     const bool commit = (flags & MEM_COMMIT) != 0;
-    void* address = mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | (commit ? 0 : MAP_NORESERVE), -1, 0);
+    void* address = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (address == MAP_FAILED) return nullptr;
     // A reserved block pays only for the pages touched, also where huge pages are the default.
     if (!commit) madvise(address, mapped, MADV_NOHUGEPAGE);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "div255.h"
+#include "row_bytes.h"
 #include "zglobal.h"
 #include "zmem.h"
 
@@ -21,9 +23,3 @@ private:
     alignas(16) uint8_t Local[16384];
     ZMem Own;
 };
-
-// ((bits x n + 31) / 32) x 4: the bytes of n packed pixels.
-inline int64_t PackedSpanBytes(int bits, int64_t n) { return ((bits * n + 31) / 32) * 4; }
-
-// floor(x / 255) for every x below 65535.
-inline unsigned Div255(unsigned x) { return (x + (x >> 8) + 1) >> 8; }

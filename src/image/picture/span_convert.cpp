@@ -30,7 +30,7 @@ bool ReadGrey(const ZIsm& image, PackedRead read, int a, int b, int c, int64_t n
     const int bits = image.BitCount();
     if (bits == 8) return (image.*read)(a, b, c, levels);
     if (bits != 1 && bits != 4) return false;
-    SpanBuffer packed(PackedSpanBytes(bits, n));
+    SpanBuffer packed(PackedRowBytes(bits, n));
     if (!packed.Data || !(image.*read)(a, b, c, packed.Data)) return false;
     const uint8_t* p = packed.Data;
     if (bits == 1) {
@@ -46,7 +46,7 @@ bool ReadRGB(const ZIsm& image, PackedRead read, int a, int b, int c, int64_t n,
     const int type = image.ImageType;
     if (type == ZISM_24BIT) return (image.*read)(a, b, c, out);
     if (type < 0 || type > ZISM_48BIT) return false;
-    SpanBuffer packed(PackedSpanBytes(BitsPerPixel(type), n));
+    SpanBuffer packed(PackedRowBytes(BitsPerPixel(type), n));
     if (!packed.Data || !(image.*read)(a, b, c, packed.Data)) return false;
     const uint8_t* p = packed.Data;
     const RGBQUAD* table = image.Palette;
@@ -101,7 +101,7 @@ bool WriteRGB(ZIsm& image, PackedWrite write, int a, int b, int c, int64_t n, co
     const int type = image.ImageType;
     if (type == ZISM_24BIT) return (image.*write)(a, b, c, in);
     if (type < ZISM_8BIT_GREY || type > ZISM_48BIT) return false;
-    SpanBuffer packed(PackedSpanBytes(BitsPerPixel(type), n));
+    SpanBuffer packed(PackedRowBytes(BitsPerPixel(type), n));
     if (!packed.Data) return false;
     uint8_t* p = packed.Data;
     switch (type) {
@@ -145,10 +145,10 @@ bool WriteGrey(ZIsm& image, PackedWrite write, int a, int b, int c, int64_t n, c
     const int type = image.ImageType;
     if (type == ZISM_8BIT_GREY) return (image.*write)(a, b, c, levels);
     if (type != ZISM_1BIT && type != ZISM_4BIT_GREY) return false;
-    SpanBuffer packed(PackedSpanBytes(BitsPerPixel(type), n));
+    SpanBuffer packed(PackedRowBytes(BitsPerPixel(type), n));
     if (!packed.Data) return false;
     uint8_t* p = packed.Data;
-    std::memset(p, 0, size_t(PackedSpanBytes(BitsPerPixel(type), n)));
+    std::memset(p, 0, size_t(PackedRowBytes(BitsPerPixel(type), n)));
     if (type == ZISM_1BIT) {
         // Entry 0 is black when its red component is 0, white otherwise.
         const bool zeroIsWhite = image.Palette[0].rgbRed != 0;

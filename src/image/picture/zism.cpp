@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "checked_size.h"
 #include "region.h"
 #include "zglobal.h"
 
@@ -21,8 +22,6 @@ void NormaliseResolution(int32_t& x, int32_t& y) {
     if (x == 0 && y != 0) x = y;
     if (x == 0 && y == 0) x = y = DefaultResolution();
 }
-
-int64_t RowBytesFor(int bits, int64_t width) { return ((bits * width + 31) / 32) * 4; }
 }  // namespace
 
 int ScreenDpi() { return screenDpi.load(); }
@@ -60,13 +59,14 @@ bool ZIsm::Create(int type, int width, int height, int colours, const RGBQUAD* t
     int32_t xResolution = xres, yResolution = yres;
     NormaliseResolution(xResolution, yResolution);
 
-    const int64_t rowBytes = RowBytesFor(bits, width);
+    const int64_t rowBytes = PackedRowBytes(bits, width);
     const int64_t rows = height < 0 ? -int64_t(height) : height;
     const bool masks = (bits == 16 || bits == 32) && type != ZISM_16BIT_RAW;
     if (bits <= 8 && colours == 0) colours = 1 << bits;
     colours = std::clamp(colours, 0, 256);
     const int64_t bitsOffset = 40 + (masks ? 12 : 0) + 4 * int64_t(colours);
-    const int64_t total = bitsOffset + rows * rowBytes;
+    int64_t imageBytes = 0, total = 0;
+    if (!MultiplySize(rows, rowBytes, imageBytes) || !AddSize(bitsOffset, imageBytes, total)) return false;
     if (rowBytes > INT32_MAX / 2 || total > UINT32_MAX) return false;
 
     ImageType = type;
@@ -84,7 +84,7 @@ bool ZIsm::Create(int type, int width, int height, int colours, const RGBQUAD* t
     Header->biHeight = height;
     Header->biPlanes = 1;
     Header->biBitCount = uint16_t(bits);
-    Header->biSizeImage = uint32_t(rows * rowBytes);
+    Header->biSizeImage = uint32_t(imageBytes);
     Header->biXPelsPerMeter = xResolution;
     Header->biYPelsPerMeter = yResolution;
     Header->biClrImportant = 0;
@@ -170,7 +170,7 @@ bool ZIsm::AttachDibHandle(ZHGLOBAL handle) {
         if (bits == 16 && h.biCompression == 0xFFFF) ImageType = ZISM_16BIT_RAW;
         else ImageType = TypeFromHeader(*reinterpret_cast<const BITMAPINFOHEADER*>(address));
         if (ImageType == ZISM_NONE) return false;
-        const int64_t rowBytes = RowBytesFor(bits, h.biWidth);
+        const int64_t rowBytes = PackedRowBytes(bits, h.biWidth);
         if (rowBytes > INT32_MAX / 2) return false;
         RowBytes = int32_t(rowBytes);
         Height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
@@ -183,12 +183,14 @@ bool ZIsm::AttachDibHandle(ZHGLOBAL handle) {
         int64_t bitsOffset = masks ? 12 : 0;
 
         NormaliseResolution(Header->biXPelsPerMeter, Header->biYPelsPerMeter);
-        Header->biSizeImage = uint32_t(int64_t(Height) * RowBytes);
+        int64_t imageBytes = 0, total = 0;
+        if (!MultiplySize(Height, RowBytes, imageBytes)) return false;
+        Header->biSizeImage = uint32_t(imageBytes);
         if (bits <= 8 && Header->biClrUsed == 0) Header->biClrUsed = 1u << bits;
         if (Header->biClrUsed > 256) return false;
         bitsOffset += Header->biSize + 4 * int64_t(Header->biClrUsed);
         // The rows the header describes must lie inside the block handed over.
-        if (bitsOffset + int64_t(Height) * RowBytes > int64_t(n)) return false;
+        if (!AddSize(bitsOffset, imageBytes, total) || total > int64_t(n)) return false;
         BitsOffset = int32_t(bitsOffset);
 
         auto block = std::make_unique<ZMem>();

@@ -98,7 +98,7 @@ bool ZIsm::BlendRow(int x0, int x1, int y, const uint8_t* source, const uint8_t*
     const int64_t n = int64_t(x1) - x0 + 1;
     if (n <= 0) return true;
     const int bits = BitCount();
-    const int64_t bytes = PackedSpanBytes(bits, n) + 8;
+    const int64_t bytes = PackedRowBytes(bits, n) + 8;
     // A byte-aligned span of an unwrapped picture is blended where it lies.
     if (!WrapOn && bits >= 8 && y >= 0 && y < Height && x0 >= 0 && x1 < Width()) {
         uint8_t* here = DataBlock->GetPointer(PixelOffset(x0, y), n * (bits / 8));

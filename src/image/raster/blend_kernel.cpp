@@ -8,8 +8,7 @@ __attribute__((target_clones("avx2", "default"))) void BlendBytesUniform(uint8_t
     const uint16_t a = uint16_t(weight);
     const uint16_t inverse = uint16_t(255 - weight);
     for (size_t i = 0; i < count; ++i) {
-        const uint16_t x = uint16_t(source[i] * inverse + destination[i] * a);
-        destination[i] = uint8_t(uint16_t(x + (x >> 8) + 1) >> 8);
+        destination[i] = uint8_t(Div255(uint16_t(source[i] * inverse + destination[i] * a)));
     }
 }
 
@@ -20,8 +19,7 @@ __attribute__((target_clones("avx2", "default"))) void BlendBytesInto(uint8_t* _
     const uint16_t a = uint16_t(weight);
     const uint16_t inverse = uint16_t(255 - weight);
     for (size_t i = 0; i < count; ++i) {
-        const uint16_t x = uint16_t(source[i] * inverse + destination[i] * a);
-        out[i] = uint8_t(uint16_t(x + (x >> 8) + 1) >> 8);
+        out[i] = uint8_t(Div255(uint16_t(source[i] * inverse + destination[i] * a)));
     }
 }
 

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "div255.h"
+
 // One weight for all `count` bytes; AVX2 where the processor has it.
 void BlendBytesUniform(uint8_t* __restrict destination, const uint8_t* __restrict source, size_t count,
                        unsigned weight);
@@ -23,6 +25,5 @@ void BlendBytesIntoStreaming(uint8_t* __restrict out, const uint8_t* __restrict 
 constexpr size_t kStreamingFrameBytes = size_t(16) << 20;
 
 inline uint8_t BlendByte(unsigned s, unsigned d, unsigned a) {
-    const unsigned x = s * (255 - a) + d * a;
-    return uint8_t((x + (x >> 8) + 1) >> 8);
+    return uint8_t(Div255(s * (255 - a) + d * a));
 }

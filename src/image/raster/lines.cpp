@@ -8,7 +8,7 @@
 namespace {
 // A buffer of `count` pixels of the value, in the picture's packed format.
 bool FillPixels(uint8_t* buffer, int64_t count, int bits, uint32_t value, uint32_t high) {
-    const int64_t bytes = PackedSpanBytes(bits, count);
+    const int64_t bytes = PackedRowBytes(bits, count);
     switch (bits) {
         case 1: std::memset(buffer, value ? 0xFF : 0x00, size_t(bytes)); return true;
         case 4: std::memset(buffer, int((value & 0x0F) * 0x11), size_t(bytes)); return true;
@@ -41,7 +41,7 @@ bool ZIsm::HLine(int x0, int x1, int y, uint32_t value, uint32_t high) {
     }
     if (x1 < x0) return true;
     const int64_t count = int64_t(x1) - x0 + 1;
-    SpanBuffer line(PackedSpanBytes(BitCount(), count) + 8);
+    SpanBuffer line(PackedRowBytes(BitCount(), count) + 8);
     if (!line.Data || !FillPixels(line.Data, count, BitCount(), value, high)) return false;
     WriteSpan(x0, x1, y, line.Data);
     return true;
@@ -51,7 +51,7 @@ bool ZIsm::VLine(int x, int y0, int y1, uint32_t value, uint32_t high) {
     if (!HasPicture()) return false;
     if (y1 < y0) return true;
     const int64_t count = int64_t(y1) - y0 + 1;
-    SpanBuffer line(PackedSpanBytes(BitCount(), count) + 8);
+    SpanBuffer line(PackedRowBytes(BitCount(), count) + 8);
     if (!line.Data || !FillPixels(line.Data, count, BitCount(), value, high)) return false;
     WriteColumn(x, y0, y1, line.Data);
     return true;

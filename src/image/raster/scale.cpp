@@ -4,14 +4,32 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
 #include "divider.h"
+#include "row_bytes.h"
+#include "scale_isa.h"
 #include "span_buffer.h"
 #include "weights.h"
 #include "zglobal.h"
 #include "zism.h"
+
+ScaleIsa BestScaleIsa() {
+    static const ScaleIsa best = __builtin_cpu_supports("avx2")     ? ScaleIsa::Avx2
+                                 : __builtin_cpu_supports("sse4.1") ? ScaleIsa::Sse41
+                                                                    : ScaleIsa::Plain;
+    return best;
+}
+
+namespace {
+std::atomic<int> isaLimit{int(ScaleIsa::Avx2)};
+}  // namespace
+
+ScaleIsa ScaleIsaInUse() { return ScaleIsa(std::min(isaLimit.load(std::memory_order_relaxed), int(BestScaleIsa()))); }
+
+void LimitScaleIsa(ScaleIsa limit) { isaLimit.store(int(limit), std::memory_order_relaxed); }
 
 namespace {
 // Source index of destination pixel i when n pixels are picked from N.
@@ -34,11 +52,19 @@ __attribute__((target("sse4.1"))) inline __m128i Widen(const uint8_t* p) {
 }
 
 // floor(x / N) in each 32-bit lane, for x < 2^24 and 1024 <= N < 2^16: x times
-// ceil(2^42 / N), shifted down by 42, is exact there (x N < 2^42) and the multiplier fits
-// 32 bits.
+// m = ceil(2^41 / N), shifted down by 41, is exact there (m N - 2^41 < N, so the error
+// x (m N - 2^41) / 2^41 < 2^24 x 2^16 / 2^41 stays below 1 / N), and m <= 2^31 fits the
+// unsigned 32 bits that _mm_mul_epu32 takes (N = 1024 gives exactly 2^31; a shift of 42
+// would give 2^32, which wraps to 0).
+constexpr int kLaneShift = 41;
+constexpr int kLaneDivideMin = 1024, kLaneDivideEnd = 65536;
+
+constexpr uint32_t LaneMultiplier(uint32_t N) { return uint32_t(((uint64_t(1) << kLaneShift) + N - 1) / N); }
+static_assert(LaneMultiplier(kLaneDivideMin) == 1u << 31 && LaneMultiplier(kLaneDivideEnd - 1) > 0);
+
 __attribute__((target("sse4.1"))) inline __m128i DivideLanes(__m128i x, __m128i multiplier) {
-    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(x, multiplier), 42);
-    const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(x, 32), multiplier), 42);
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(x, multiplier), kLaneShift);
+    const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(x, 32), multiplier), kLaneShift);
     return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
 }
 
@@ -48,8 +74,8 @@ __attribute__((target("sse4.1"))) void ShrinkRowTriples(const uint8_t* source, u
     const uint32_t half = uint32_t(N) / 2;
     // Lane division for the common case; the byte of lane 3 lands on the next pixel's
     // blue, which that pixel then writes (the caller's row has room past the last pixel).
-    const bool laneDivide = N >= 1024 && N < 65536;
-    const __m128i multiplier = _mm_set1_epi32(int(((uint64_t(1) << 42) + uint32_t(N) - 1) / uint32_t(N)));
+    const bool laneDivide = N >= kLaneDivideMin && N < kLaneDivideEnd;
+    const __m128i multiplier = _mm_set1_epi32(int(laneDivide ? LaneMultiplier(uint32_t(N)) : 0));
     const __m128i pickBytes = _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
     const int32_t* run = w.Run.data();
     for (int j = 0; j < n; ++j) {
@@ -121,12 +147,22 @@ void GrowRow(const uint8_t* source, uint8_t* out, int N, int n, const ZWeights& 
     }
 }
 
-// One source row added into the accumulator row with its weight. The weight is below 2^16
-// and the bytes below 2^8, so this is exact in 32-bit lanes.
-__attribute__((target_clones("avx2", "default"))) void Accumulate(uint32_t* __restrict sum,
-                                                                  const uint8_t* __restrict row, int64_t cells,
-                                                                  uint32_t weight) {
+// One source row added into the accumulator row with its weight. The weights of a
+// destination row add up to the source height, so the sums stay below 256 x that height:
+// exact in 32-bit lanes for heights below 2^24. The same loop twice, vectorised for each
+// instruction set.
+void AccumulatePlain(uint32_t* __restrict sum, const uint8_t* __restrict row, int64_t cells, uint32_t weight) {
     for (int64_t c = 0; c < cells; ++c) sum[c] += weight * row[c];
+}
+
+__attribute__((target("avx2"))) void AccumulateAvx2(uint32_t* __restrict sum, const uint8_t* __restrict row,
+                                                    int64_t cells, uint32_t weight) {
+    for (int64_t c = 0; c < cells; ++c) sum[c] += weight * row[c];
+}
+
+void Accumulate(uint32_t* sum, const uint8_t* row, int64_t cells, uint32_t weight) {
+    if (ScaleIsaInUse() >= ScaleIsa::Avx2) AccumulateAvx2(sum, row, cells, weight);
+    else AccumulatePlain(sum, row, cells, weight);
 }
 
 // Destination bytes = (current x a + next x b) / n, truncated: one row of the vertical pass.
@@ -179,8 +215,7 @@ bool ZIsm::ResampleRow(int n, int row, uint8_t* out, const ZWeights* weights, in
         source = converted.Data;
     }
     if (N > n) {
-        static const bool sse41 = __builtin_cpu_supports("sse4.1");
-        if (rgb && sse41) ShrinkRowTriples(source, out, N, n, *weights);
+        if (rgb && ScaleIsaInUse() >= ScaleIsa::Sse41) ShrinkRowTriples(source, out, N, n, *weights);
         else if (rgb) ShrinkRow<3>(source, out, N, n, *weights);
         else ShrinkRow<1>(source, out, N, n, *weights);
     } else {
@@ -224,7 +259,8 @@ bool ZIsm::ScaleSmooth(const ZIsm& source) {
     const int channels = BitCount() <= 8 ? 1 : 3;
     const int bits = BitCount();
     const int64_t cells = int64_t(width) * channels;
-    const int64_t rowBytes = std::max<int64_t>(RowBytes, (3 * int64_t(width) + 7) & ~int64_t(3));
+    // A true-colour row and the 4 bytes past it that the lane kernel may write.
+    const int64_t rowBytes = std::max<int64_t>(RowBytes, PackedRowBytes(24, width) + 4);
 
     ZWeights horizontal, vertical;
     if (width != N) BuildWeights(N, width, horizontal);

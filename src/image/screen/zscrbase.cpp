@@ -1,5 +1,8 @@
 #include "zscrbase.h"
 
+#include "file_closer.h"
+#include "row_bytes.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -7,6 +10,10 @@
 
 namespace {
 constexpr size_t kBlockBytes = 65536;
+// A band holds three rows at least (fewer rows fit no band of a wide screen).
+constexpr int kBandRowsAtLeast = 3;
+constexpr int kDeepestBandBits = 24;     // a deeper picture is diffused to the display's depth
+constexpr int kDeepestPictureBits = 48;  // what the row buffer reads
 
 int EntryCount(int bits, int fallback) { return bits <= 8 ? 1 << bits : fallback; }
 
@@ -42,9 +49,13 @@ long InverseMapOffset(int displayDepth) { return displayDepth == 1 ? 0x6000 : di
 
 bool ZScrbase::Init(ZScreenTarget& screen, const std::string& paletteMapPath) {
     Screen = &screen;
-    BandBlock.assign(kBlockBytes, 0);
-    RowBuffer.assign(kBlockBytes, 0);
     ScreenWidth = screen.ScreenWidth();
+    // A span is at most one pixel wider than the screen (the error rows below bound it).
+    // The blocks hold 65536 bytes, and more where a screen is so wide that three band rows,
+    // after the header and a table of 256 entries, or one picture row would not fit.
+    const int64_t widest = std::max(ScreenWidth, 0) + 2;
+    BandBlock.assign(std::max<size_t>(kBlockBytes, size_t(40 + 2 * 256 + kBandRowsAtLeast * PackedRowBytes(kDeepestBandBits, widest))), 0);
+    RowBuffer.assign(std::max<size_t>(kBlockBytes, size_t(PackedRowBytes(kDeepestPictureBits, widest) + 8)), 0);
     // Room for one entry past the screen's width: a window may be one pixel wider.
     ErrorRowA.assign(3 * size_t(std::max(ScreenWidth, 0) + 2), 0);
     ErrorRowB = ErrorRowA;
@@ -55,11 +66,9 @@ bool ZScrbase::Init(ZScreenTarget& screen, const std::string& paletteMapPath) {
     for (int i = 0; i < entries; ++i) ScreenEntries[i] = ScreenPalette->Entries[size_t(i)];
 
     MapRead = false;
-    if (std::FILE* file = std::fopen(paletteMapPath.c_str(), "rb")) {
-        MapRead = std::fseek(file, InverseMapOffset(DisplayDepth), SEEK_SET) == 0 &&
-                  std::fread(InverseMap, 1, sizeof InverseMap, file) == sizeof InverseMap;
-        std::fclose(file);
-    }
+    if (UniqueFile file{std::fopen(paletteMapPath.c_str(), "rb")})
+        MapRead = std::fseek(file.get(), InverseMapOffset(DisplayDepth), SEEK_SET) == 0 &&
+                  std::fread(InverseMap, 1, sizeof InverseMap, file.get()) == sizeof InverseMap;
     if (!MapRead) BuildInverseMap(StandardType(DisplayDepth), InverseMap);
     return true;
 }
@@ -152,10 +161,10 @@ void ZScrbase::Present(const ZIsm& picture, ZPoint origin, const ZRect& destinat
     std::memcpy(BandBlock.data() + 40, IndexTable, size_t(colours) * 2);
     uint8_t* rows = BandBlock.data() + 40 + size_t(colours) * 2;
 
-    const int64_t B = ((int64_t(width) * bandBits + 31) / 32) * 4;
+    const int64_t B = PackedRowBytes(bandBits, width);
     int N = int(std::min<int64_t>(1024, 61399 / B));
-    if (N < s.Height()) N = 3;
-    if (N < 1) return;
+    if (N < s.Height()) N = kBandRowsAtLeast;
+    if (N < 1 || 40 + int64_t(colours) * 2 + N * B > int64_t(BandBlock.size())) return;
     for (int top = s.top; top < s.bottom; top += N) {
         const int n = std::min(N, s.bottom - top);
         header->biHeight = n;

@@ -160,6 +160,34 @@ TEST_F(BmpFiles, DamagedAndHostileFilesFailCleanly) {
     }
 }
 
+std::vector<uint8_t> FromHex(const char* hex) {
+    std::vector<uint8_t> bytes;
+    for (const char* p = hex; p[0] && p[1]; p += 2) bytes.push_back(uint8_t(std::stoi(std::string(p, 2), nullptr, 16)));
+    return bytes;
+}
+
+TEST_F(BmpFiles, SizesThatOverflowAreRefusedBeforeAnyAllocation) {
+    // 54 bytes declaring 939589377 x 1963655280 pixels of 48 bits: the rows' bytes are past
+    // 2^63 (they once wrapped to a value that passed the file-size check).
+    const auto declared = FromHex("424d4a2e0000000000002c0000007c00000001ff003870000b75960630000000000000320000030000008100ff3d"
+                                  "0000000000000000");
+    ASSERT_EQ(declared.size(), 54u);
+    // The same product from every depth, and heights of either sign.
+    std::vector<std::vector<uint8_t>> files = {declared};
+    for (int32_t height : {1963655280, -1963655280, INT32_MAX})
+        for (uint16_t bits : {uint16_t(24), uint16_t(32), uint16_t(48)}) {
+            auto f = declared;
+            std::memcpy(f.data() + 22, &height, 4);
+            std::memcpy(f.data() + 28, &bits, 2);
+            files.push_back(f);
+        }
+    for (size_t i = 0; i < files.size(); ++i) {
+        ZIsm im;
+        EXPECT_FALSE(LoadBmp(im, Write(files[i]))) << "case " << i;
+        EXPECT_FALSE(im.HasPicture());
+    }
+}
+
 TEST_F(BmpFiles, PathsWithoutExtensionTryBmp) {
     Write(MakeBmp({24, 3, 3}), "photo.bmp");
     ZIsm im;

@@ -1,6 +1,17 @@
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -124,6 +135,111 @@ TEST(ZMemTest, MappedBlocksOfOneNameShareAndLeaveNothing) {
     second.Free();
     EXPECT_NE(access(path, F_OK), 0);
     EXPECT_EQ(first.Name[0], '\0');
+}
+
+// The flags the system lists for the mapping that starts at `start`.
+std::string MappingFlags(const void* start) {
+    std::ifstream smaps("/proc/self/smaps");
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "%lx-", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(start)));
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        if (line.rfind(prefix, 0) == 0) inside = true;
+        else if (inside && line.rfind("VmFlags:", 0) == 0) return line.substr(8) + " ";
+    }
+    return "";
+}
+
+TEST(ZMemTest, VirtualBlocksAreChargedWhenMade) {
+    // Memory the system will not promise is refused by Alloc, not found missing later.
+    for (uint32_t flags : {MEM_RESERVE, MEM_COMMIT, MEM_COMMIT | MEM_RESERVE}) {
+        ZVirtualMem block;
+        ASSERT_TRUE(block.Alloc(flags, 8 << 20));
+        const std::string vmFlags = MappingFlags(block.Data);
+        ASSERT_NE(vmFlags, "") << flags;
+        EXPECT_EQ(vmFlags.find(" nr "), std::string::npos) << flags << ":" << vmFlags;
+    }
+}
+
+TEST(ZMemTest, TwoLiveMappedBlocksNeverShareAnObject) {
+    // Two blocks whose addresses agree in their low 32 bits.
+    const size_t span = (size_t(1) << 32) + 2 * PageSize();
+    void* room = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(room, MAP_FAILED);
+    auto* low = new (room) ZMemMapFile;
+    auto* high = new (static_cast<uint8_t*>(room) + (size_t(1) << 32)) ZMemMapFile;
+    ASSERT_TRUE(low->Alloc(MEM_COMMIT, 3000));
+    ASSERT_TRUE(high->Alloc(MEM_COMMIT, 5000));
+    EXPECT_STRNE(low->Name, high->Name);
+    EXPECT_EQ(low->Size, 3000u);
+    EXPECT_EQ(high->Size, 5000u);
+    low->SetByte(7, 1);
+    high->SetByte(7, 2);
+    EXPECT_EQ(low->GetByte(7), 1);
+    low->~ZMemMapFile();
+    high->~ZMemMapFile();
+    munmap(room, span);
+    // Each made block gets its own number.
+    ZMemMapFile a, b;
+    ASSERT_TRUE(a.Alloc(MEM_COMMIT, 10));
+    ASSERT_TRUE(b.Alloc(MEM_COMMIT, 10));
+    EXPECT_STRNE(a.Name, b.Name);
+    ASSERT_EQ(std::strlen(a.Name), 11u);
+    for (int i = 3; i < 11; ++i) EXPECT_TRUE(std::strchr("0123456789ABCDEF", a.Name[i])) << a.Name;
+}
+
+TEST(ZMemTest, MappedBlockReservesItsPagesWhenMade) {
+    ZMemMapFile block;
+    ASSERT_TRUE(block.Alloc(MEM_RESERVE, 1 << 20));
+    struct stat info {};
+    ASSERT_EQ(fstat(block.Mapping, &info), 0);
+    EXPECT_GE(int64_t(info.st_blocks) * 512, int64_t(1) << 20);  // backed before any touch
+}
+
+// Runs `body` in a child process that sees a shared-memory file system of `bytes`, its
+// own. The child's exit status; 77 when the system lets us make no such file system.
+int WithSmallSharedMemory(const char* size, bool (*body)()) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const uid_t uid = geteuid();
+        const gid_t gid = getegid();
+        if (unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
+        if (uid != 0) {
+            auto put = [](const char* path, const std::string& text) {
+                const int fd = open(path, O_WRONLY);
+                const bool ok = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
+                if (fd >= 0) close(fd);
+                return ok;
+            };
+            put("/proc/self/setgroups", "deny");
+            if (!put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+                _exit(77);
+        }
+        // Private first, so nothing of this reaches the system's own mounts.
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+        if (mount("none", "/dev/shm", "tmpfs", 0, size) != 0) _exit(77);
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(ZMemTest, MappedBlockTheSystemCannotBackIsAFailedAllocation) {
+    // 1 MB of shared memory: a 4 MB block is refused when made; one of 768 KB is made and
+    // every byte of it is usable; a second one of 768 KB is refused.
+    const int status = WithSmallSharedMemory("size=1m", [] {
+        ZMemMapFile tooLarge;
+        if (tooLarge.Alloc(MEM_RESERVE, 4 << 20)) return false;
+        ZMemMapFile first;
+        if (!first.Alloc(MEM_RESERVE, 768 << 10)) return false;
+        std::memset(first.Data, 0xA5, first.Size);
+        ZMemMapFile second;
+        return second.Alloc(MEM_COMMIT, 768 << 10) == nullptr && first.GetByte((768 << 10) - 1) == 0xA5;
+    });
+    if (status == 77) GTEST_SKIP() << "no private shared-memory file system here";
+    EXPECT_EQ(status, 0) << "128 + 7 is a bus error: a page the file system could not supply";
 }
 
 TEST(ZMemTest, StridedCopiesMatchBytewiseCopies) {

@@ -18,9 +18,14 @@ TEST(ZIsmTest, CreateRefusesBadSizesAndKeepsThePicture) {
     EXPECT_FALSE(im.Create(11, 10, 10, 0, nullptr, 0, 0, kStoreAny));
     EXPECT_EQ(im.Width(), 4);
     EXPECT_EQ(im.ImageType, 1);
-    // A size whose bytes do not fit the 32-bit packed form fails cleanly.
+    // A size whose bytes do not fit the 32-bit packed form fails cleanly, also where they
+    // do not fit 64 bits.
     EXPECT_FALSE(im.Create(9, 1 << 30, 1 << 20, 0, nullptr, 0, 0, kStoreAny));
     EXPECT_FALSE(im.HasPicture());
+    for (int type : {1, 8, 9})
+        for (int height : {1963655280, -1963655280, INT32_MAX, -INT32_MAX})
+            EXPECT_FALSE(im.Create(type, 939589377, height, 0, nullptr, 0, 0, kStoreAny)) << type << " " << height;
+    EXPECT_FALSE(im.Create(9, INT32_MAX, INT32_MAX, 0, nullptr, 0, 0, kStoreAny));
 }
 
 struct CreateCase {

@@ -40,6 +40,7 @@ public:
         Band b{header, {}, x, y, palette};
         PaletteEntries = palette ? int(palette->Entries.size()) : -1;
         const uint8_t* rows = band + 40 + 2 * header.biClrUsed;
+        if (Block && (band != Block->data() || rows + header.biSizeImage > Block->data() + Block->size())) Outside = true;
         b.Rows.assign(rows, rows + header.biSizeImage);
         Bands.push_back(b);
         return true;
@@ -48,6 +49,8 @@ public:
     int PaletteEntries = 0;  // of the palette of the last band, while it was put
     ZRect Client;
     std::vector<Band> Bands;
+    const std::vector<uint8_t>* Block = nullptr;  // the band block the bands must lie in
+    bool Outside = false;                         // a band ran past it
 };
 
 std::unique_ptr<ZIsm> Picture(int width, int height, uint32_t colour) {
@@ -75,6 +78,28 @@ TEST(ZScrbaseTest, TrueColourPassesUnchangedInBands) {
     ASSERT_EQ(screen.Bands.size(), 1u);
     EXPECT_EQ(screen.Bands[0].X, 5);
     EXPECT_EQ(screen.Bands[0].Header.biHeight, 20);
+}
+
+TEST(ZScrbaseTest, WideScreensPresentEveryRowInsideTheBandBlock) {
+    // Three rows of 7680 true-colour pixels (8K) are more than 65536 bytes.
+    for (int width : {7168, 7680, 7681, 10922}) {
+        SCOPED_TRACE(testing::Message() << width << " pixels");
+        FakeScreen screen(32, {0, 0, width, 4320});
+        ZScrbase base;
+        ASSERT_TRUE(base.Init(screen, ""));
+        screen.Block = &base.BandBlock;
+        auto picture = Picture(width, 7, 0);
+        FillRandom(*picture, uint32_t(width));
+        base.Present(*picture, {0, 0}, {0, 0, width, 7});
+        EXPECT_FALSE(screen.Outside);
+        int rows = 0;
+        for (const Band& b : screen.Bands) {
+            ASSERT_EQ(b.Header.biWidth, width);
+            for (int r = 0; r < b.Header.biHeight; ++r, ++rows)
+                for (int x = 0; x < width; x += 97) ASSERT_EQ(b.Pixel(x, r), ModelGet(*picture, x, rows)) << x << "," << rows;
+        }
+        EXPECT_EQ(rows, 7);
+    }
 }
 
 TEST(ZScrbaseTest, ClippingOriginAndWrapping) {

@@ -15,7 +15,7 @@ thread_local std::vector<std::vector<uint8_t>> spare;
 
 Bytes& Bytes::operator=(Bytes&& other) noexcept {
     if (this != &other) {
-        this->~Bytes();
+        Release();
         Copy = std::move(other.Copy);
         Data = Copy.empty() ? nullptr : Copy.data();
         Length = other.Length;
@@ -24,7 +24,9 @@ Bytes& Bytes::operator=(Bytes&& other) noexcept {
     return *this;
 }
 
-Bytes::~Bytes() {
+Bytes::~Bytes() { Release(); }
+
+void Bytes::Release() {
     if (Copy.capacity() > 0 && spare.size() < 2) spare.push_back(std::move(Copy));
     Copy = {};
     Data = nullptr, Length = 0;

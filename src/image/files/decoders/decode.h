@@ -30,6 +30,8 @@ public:
 
 private:
     friend struct Source;
+    // Gives the buffer back for the next read of this thread; the bytes become empty.
+    void Release();
     const uint8_t* Data = nullptr;
     size_t Length = 0;
     std::vector<uint8_t> Copy;
