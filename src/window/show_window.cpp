@@ -178,11 +178,16 @@ void CShowWnd::paintEvent(QPaintEvent* event) {
     for (const QRect& r : event->region()) {
         if (ratio == 1.0) {
             painter.drawImage(r.topLeft(), FrameImage, r);
-        } else {
-            // The frame is in device pixels: each logical rectangle takes its device pixels.
-            const QRectF source(r.left() * ratio, r.top() * ratio, r.width() * ratio, r.height() * ratio);
-            painter.drawImage(QRectF(r), FrameImage, source);
+            continue;
         }
+        // The frame is in device pixels: each logical rectangle takes the whole device
+        // pixels it touches, so that the copy stays one to one at any ratio.
+        const int left = int(std::floor(r.left() * ratio)), top = int(std::floor(r.top() * ratio));
+        const int right = int(std::ceil((r.left() + r.width()) * ratio));
+        const int bottom = int(std::ceil((r.top() + r.height()) * ratio));
+        const QRect device = QRect(left, top, right - left, bottom - top).intersected(FrameImage.rect());
+        const QRectF target(device.left() / ratio, device.top() / ratio, device.width() / ratio, device.height() / ratio);
+        painter.drawImage(target, FrameImage, device);
     }
 }
 
@@ -305,6 +310,10 @@ void CShowWnd::mouseMoveEvent(QMouseEvent* event) {
 void CShowWnd::OnApplicationStateChanged(Qt::ApplicationState state) {
     if (Ended) return;
     const bool active = state == Qt::ApplicationActive;
+    // Only changes count: the program starts out active, and the window system's first
+    // word of it may come after the first picture is on the screen.
+    if (active == ForwardedActive) return;
+    ForwardedActive = active;
     // Coming back to a show that losing activation minimised: it covers the screen again.
     if (active && Shown && isMinimized()) showNormal();
     InCore([&] { ShowCore_->OnActivate(active); });

@@ -119,5 +119,6 @@ private:
     QElapsedTimer Clock;
     int CoreDepth = 0;
     bool Shown = false;
+    bool ForwardedActive = true;  // the application state last handed to the core
     bool Ended = false;
 };

@@ -235,6 +235,11 @@ private slots:
         WindowAlbum album(3, kSlowWipesByHand);
         TestWindow& w = *album.window;
         QVERIFY(w.StartShow());
+        // The window system telling that the program is active, as it is from the start,
+        // changes nothing: no slide is skipped.
+        w.OnApplicationStateChanged(Qt::ApplicationActive);
+        QCOMPARE(album.slides->CurrentIndex, 0);
+        QCOMPARE(album.Core().Phase, 1);
         std::vector<int> steps;
         bool switchedAway = false;
         connect(&w, &CShowWnd::Waiting, &w, [&] {
