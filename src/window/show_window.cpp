@@ -73,7 +73,10 @@ void CShowWnd::AfterOutermostCall() {
     Pump.ReleaseHeld();
     if (TimerDue) {
         TimerDue = false;
-        QTimer::singleShot(0, this, &CShowWnd::OnAdvanceTimer);
+        // Void if the timer is stopped or started again before this runs.
+        QTimer::singleShot(0, this, [this, run = TimerRun] {
+            if (run == TimerRun) OnAdvanceTimer();
+        });
     }
 }
 
@@ -102,6 +105,7 @@ void CShowWnd::RunSettingsOnly() {
 bool CShowWnd::StartTimer(int id, int intervalMs) {
     AdvanceTimerId = id;
     TimerDue = false;
+    ++TimerRun;
     AdvanceTimer.start(std::max(intervalMs, 0));
     return true;
 }
@@ -110,6 +114,7 @@ void CShowWnd::StopTimer(int id) {
     if (id != AdvanceTimerId) return;
     AdvanceTimer.stop();
     TimerDue = false;  // a stopped timer's expiry that waited is void too
+    ++TimerRun;
 }
 
 // Clock and input.

@@ -116,6 +116,7 @@ private:
     QTimer AdvanceTimer;
     int AdvanceTimerId = 0;
     bool TimerDue = false;  // expired while input was being taken between effect steps
+    int TimerRun = 0;       // counts starts and stops of the advance timer
     QElapsedTimer Clock;
     int CoreDepth = 0;
     bool Shown = false;
