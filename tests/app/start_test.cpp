@@ -84,7 +84,9 @@ private slots:
             accept ? sheet->accept() : sheet->reject();
         });
         closer.start(20);
-        CShowApp app(arguments, program);
+        std::vector<std::string> bytes;
+        for (const QString& a : arguments) bytes.push_back(a.toStdString());
+        CShowApp app(bytes, program);
         QSignalSpy finished(&app, &CShowApp::Finished);
         const bool running = app.Start();
         QCOMPARE(app.SettingsPath(), program + "Brisu.ini");
@@ -113,7 +115,7 @@ private slots:
     }
 
     void unreadableListIsSaidAndEndsTheProgram() {
-        CShowApp app({"/lst:" + QString::fromStdString(elsewhere + "manca.lst")}, program);
+        CShowApp app({"/lst:" + elsewhere + "manca.lst"}, program);
         QString text, title;
         QStringList buttons;
         QTimer::singleShot(0, [&] {

@@ -2,7 +2,10 @@
 // opens the settings alone.
 #include <QApplication>
 #include <QIcon>
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "picture_files.h"
 #include "program_fonts.h"
@@ -31,9 +34,8 @@ int main(int argc, char** argv) {
     InstallQtItalian();
     SetProgramFontSubstitutes();
 
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
-    CShowApp show(arguments, ExecutableFolder());
+    // The arguments as bytes: a list's path is a file name, not necessarily valid text.
+    CShowApp show(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), ExecutableFolder());
     QObject::connect(&show, &CShowApp::Finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (!show.Start()) return show.ExitCode();
     return app.exec();

@@ -9,7 +9,7 @@ namespace {
 std::string ToStd(const QString& text) { return text.toStdString(); }
 }  // namespace
 
-CShowApp::CShowApp(QStringList arguments, std::string programFolder)
+CShowApp::CShowApp(std::vector<std::string> arguments, std::string programFolder)
     : Arguments(std::move(arguments)), Folder(std::move(programFolder)) {}
 
 CShowApp::~CShowApp() {
@@ -53,9 +53,7 @@ bool CShowApp::Start() {
     });
     ShowWindow->SetSound(SoundOut.get());
 
-    std::vector<std::string> arguments;
-    for (const QString& a : Arguments) arguments.push_back(ToStd(a));
-    const StartRequest request = ReadCommandLine(arguments);
+    const StartRequest request = ReadCommandLine(Arguments);
     if (request.OpenSettingsOnly) {
         ShowWindow->RunSettingsOnly();
         Exit = 0;

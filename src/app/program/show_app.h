@@ -4,10 +4,10 @@
 #pragma once
 
 #include <QObject>
-#include <QStringList>
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "message_boxes.h"
 #include "instance_guard.h"
@@ -20,8 +20,9 @@ class CShowApp : public QObject {
     Q_OBJECT
 
 public:
-    // `arguments` without the program's own name; `programFolder` ends in '/'.
-    CShowApp(QStringList arguments, std::string programFolder);
+    // `arguments` without the program's own name, as the system gave them (a path need
+    // not be valid text); `programFolder` ends in '/'.
+    CShowApp(std::vector<std::string> arguments, std::string programFolder);
     ~CShowApp() override;
 
     // True when a show runs and the program's event loop should start; otherwise the
@@ -44,7 +45,7 @@ signals:
 private:
     void LoadSkinPictures();
 
-    QStringList Arguments;
+    std::vector<std::string> Arguments;
     std::string Folder, Settings;
     int Exit = 0;
     InstanceGuard Guard;
