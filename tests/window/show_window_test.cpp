@@ -8,6 +8,7 @@
 
 #include "control_bar.h"
 #include "frame_painter.h"
+#include "picture_files.h"
 #include "program_fonts.h"
 #include "window/window_fixture.h"
 
@@ -318,6 +319,33 @@ private slots:
         QVERIFY(white > 50);
         for (int x = 0; x < next.width(); ++x)
             QCOMPARE(next.pixel(x, bottom - 12) & 0xFFFFFF, background & 0xFFFFFF);
+    }
+
+    void backgroundPictureTilesFromTheWindowsCorner() {
+        QTemporaryDir dir;
+        const std::string clip = dir.path().toStdString() + "/clip.bmp";
+        QVERIFY(MakePatternBmp(clip, 37, 23, 3));
+        std::string ini = PlainByHand(false);
+        ini.replace(ini.find("SoundPath="), 10, "ClipPath=" + clip + "\nSoundPath=");
+        WindowAlbum album(2, ini);
+        TestWindow& w = *album.window;
+        QVERIFY(w.StartShow());
+        ZIsm tile;
+        QVERIFY(LoadFile(tile, clip));
+        auto clipAt = [&](int x, int y) {
+            uint8_t p[3 + 8];
+            tile.ReadSpanRGB(x % 37, x % 37, y % 23, p);
+            return qRgb(p[2], p[1], p[0]);
+        };
+        // Outside the picture area the background picture repeats from (0, 0); the area
+        // itself has the plain colour around the picture.
+        const QImage frame = w.Frame();
+        const ZRect& area = album.Core().PictureArea;
+        for (int y = 0; y < area.top; y += 3)
+            for (int x = 0; x < frame.width(); x += 5) QCOMPARE(frame.pixel(x, y) & 0xFFFFFF, clipAt(x, y) & 0xFFFFFF);
+        QCOMPARE(frame.pixel(area.left + 1, area.top + 1) & 0xFFFFFF, ToRgb(album.Core().Settings.BGColor) & 0xFFFFFF);
+        QTest::keyClick(&w, Qt::Key_Space);
+        QCOMPARE(w.Frame().pixel(3, 4) & 0xFFFFFF, clipAt(3, 4) & 0xFFFFFF);
     }
 
     void fillsStopShortOfTheirLastColumnAndRow() {
