@@ -80,6 +80,7 @@ public:
     void ShowBar(const BarState& state) override {
         Bar = state;
         PlayButtonRefreshes += state.RefreshPlayButton;
+        if (state.RefreshCount) CountShown = state.PageCount;
     }
     int BarHeight() override { return 30; }
     void ShowHideBar(bool showBar) override { BarShown.push_back(showBar); }
@@ -150,6 +151,7 @@ public:
     std::vector<MessageButtons> AskedButtons;
     BarState Bar;
     int PlayButtonRefreshes = 0;
+    int CountShown = 0;  // the page count the bar was last told
     std::vector<bool> BarShown;
     SheetResult Sheet;
     ShowSettings SheetOpenedWith;
