@@ -92,6 +92,22 @@ int Cancel(void* data, enum LibRaw_progress, int, int) {
     return std::chrono::steady_clock::now() > *static_cast<std::chrono::steady_clock::time_point*>(data) ? 1 : 0;
 }
 
+// libraw with its preview's whereabouts: the preview's bytes are taken from the file here,
+// not through libraw's unpack_thumb, which in libraw 0.20 writes past its buffer on some
+// damaged files (and reads previews that this decoder does not show anyway).
+class PreviewRaw : public LibRaw {
+public:
+    PreviewRaw() : LibRaw(LIBRAW_OPTIONS_NONE) {}
+    enum Kind { kNone, kJpeg, kRgb };
+    Kind PreviewKind() const {
+        if (write_thumb == &PreviewRaw::jpeg_thumb) return kJpeg;
+        // 8-bit samples, three of them (libraw keeps bits | samples << 5).
+        if (write_thumb == &PreviewRaw::ppm_thumb && libraw_internal_data.unpacker_data.thumb_misc == (8 | 3 << 5)) return kRgb;
+        return kNone;
+    }
+    int64_t PreviewOffset() const { return libraw_internal_data.internal_data.toffset; }
+};
+
 struct Plan {
     bool Preview = false;
     int Width = 0, Height = 0;  // as delivered
@@ -103,7 +119,7 @@ class Raw {
 public:
     explicit Raw(const Bytes& d) : Data(d) {
         try {
-            Lib.reset(new (std::nothrow) LibRaw(LIBRAW_OPTIONS_NONE));
+            Lib.reset(new (std::nothrow) PreviewRaw());
         } catch (...) {
             Lib.reset();
         }
@@ -154,24 +170,21 @@ public:
     }
 
     bool WritePreview(const Plan& plan, const Target& t) {
-        const libraw_thumbnail_t& thumb = Lib->imgdata.thumbnail;
         int w = 0, h = 0;
-        if (!PreviewSize(w, h)) return false;
+        if (!PreviewSize(w, h) || t.Width != plan.Width || t.Height != plan.Height) return false;
         std::unique_ptr<uint8_t[]> bgr(new (std::nothrow) uint8_t[size_t(w) * size_t(h) * 3]);
         if (!bgr) return false;
-        if (thumb.tformat == LIBRAW_THUMBNAIL_JPEG) {
+        if (Kind == PreviewRaw::kJpeg) {
             tjhandle tj = tjInitDecompress();
-            const int failed = !tj || tjDecompress2(tj, reinterpret_cast<const uint8_t*>(thumb.thumb), thumb.tlength,
-                                                    bgr.get(), w, w * 3, h, TJPF_BGR, 0) != 0;
+            const bool failed = !tj || tjDecompress2(tj, Preview, static_cast<unsigned long>(PreviewBytes), bgr.get(), w,
+                                                     w * 3, h, TJPF_BGR, 0) != 0;
             const bool fatal = failed && (!tj || tjGetErrorCode(tj) == TJERR_FATAL);
             if (tj) tjDestroy(tj);
             if (fatal) return false;
         } else {
-            const auto* rgb = reinterpret_cast<const uint8_t*>(thumb.thumb);
             for (size_t i = 0; i < size_t(w) * size_t(h); ++i)
-                bgr[3 * i] = rgb[3 * i + 2], bgr[3 * i + 1] = rgb[3 * i + 1], bgr[3 * i + 2] = rgb[3 * i];
+                bgr[3 * i] = Preview[3 * i + 2], bgr[3 * i + 1] = Preview[3 * i + 1], bgr[3 * i + 2] = Preview[3 * i];
         }
-        if (t.Width != plan.Width || t.Height != plan.Height) return false;
         WriteOriented(bgr.get(), w, h, int64_t(w) * 3, plan.Orientation, t);
         return true;
     }
@@ -203,43 +216,47 @@ public:
     }
 
 private:
-    // The embedded preview's size, unpacked on first use; false when there is none that
-    // can be shown (an 8-bit RGB bitmap or a JPEG that TurboJPEG reads).
+    // The embedded preview's size, found on first use; false when there is none that can be
+    // shown (a JPEG that TurboJPEG reads, or 8-bit RGB lying in one piece).
     bool PreviewSize(int& w, int& h) {
-        if (!ThumbTried) {
-            ThumbTried = true;
-            try {
-                ThumbOk = Lib->unpack_thumb() == LIBRAW_SUCCESS && CheckThumb();
-            } catch (...) {
-                ThumbOk = false;
-            }
+        if (!PreviewTried) {
+            PreviewTried = true;
+            PreviewOk = FindPreview();
         }
-        w = ThumbWidth, h = ThumbHeight;
-        return ThumbOk;
+        w = PreviewWidth, h = PreviewHeight;
+        return PreviewOk;
     }
 
-    bool CheckThumb() {
-        const libraw_thumbnail_t& thumb = Lib->imgdata.thumbnail;
-        if (!thumb.thumb || thumb.tlength == 0) return false;
-        if (thumb.tformat == LIBRAW_THUMBNAIL_BITMAP) {
-            ThumbWidth = thumb.twidth, ThumbHeight = thumb.theight;
-            return SaneSize(ThumbWidth, ThumbHeight) && uint64_t(thumb.tlength) >= uint64_t(ThumbWidth) * ThumbHeight * 3;
+    bool FindPreview() {
+        Kind = Lib->PreviewKind();
+        const int64_t offset = Lib->PreviewOffset();
+        const uint64_t length = Lib->imgdata.thumbnail.tlength;
+        if (Kind == PreviewRaw::kNone || offset <= 0 || uint64_t(offset) >= Data.size() || length == 0 ||
+            length > Data.size() - uint64_t(offset))
+            return false;
+        Preview = Data.data() + offset, PreviewBytes = size_t(length);
+        if (Kind == PreviewRaw::kRgb) {
+            PreviewWidth = Lib->imgdata.thumbnail.twidth, PreviewHeight = Lib->imgdata.thumbnail.theight;
+            return SaneSize(PreviewWidth, PreviewHeight) && length == uint64_t(PreviewWidth) * PreviewHeight * 3;
         }
-        if (thumb.tformat != LIBRAW_THUMBNAIL_JPEG) return false;
+        if (PreviewBytes < 4 || Preview[0] != 0xFF || Preview[1] != 0xD8) return false;
         tjhandle tj = tjInitDecompress();
         int sub = 0, space = 0;
-        const bool read = tj && tjDecompressHeader3(tj, reinterpret_cast<const uint8_t*>(thumb.thumb), thumb.tlength,
-                                                    &ThumbWidth, &ThumbHeight, &sub, &space) == 0;
+        const bool read = tj && tjDecompressHeader3(tj, Preview, static_cast<unsigned long>(PreviewBytes), &PreviewWidth,
+                                                    &PreviewHeight, &sub, &space) == 0;
         if (tj) tjDestroy(tj);
-        // A preview is a small part of its file; one that claims more is damaged.
-        return read && WithinWork(ThumbWidth, ThumbHeight, int64_t(thumb.tlength), 1024);
+        // A JPEG that claims far more pixels than its bytes can hold is damaged.
+        return read && WithinWork(PreviewWidth, PreviewHeight, int64_t(PreviewBytes), 1024);
     }
 
     const Bytes& Data;
-    std::unique_ptr<LibRaw> Lib;
+    std::unique_ptr<PreviewRaw> Lib;
     std::chrono::steady_clock::time_point Deadline;
-    bool ThumbTried = false, ThumbOk = false, Plain = false;
-    int ThumbWidth = 0, ThumbHeight = 0;
+    bool PreviewTried = false, PreviewOk = false, Plain = false;
+    PreviewRaw::Kind Kind = PreviewRaw::kNone;
+    const uint8_t* Preview = nullptr;  // in Data
+    size_t PreviewBytes = 0;
+    int PreviewWidth = 0, PreviewHeight = 0;
 };
 
 bool ReadRawHeader(const Bytes& d, Info& info) {
