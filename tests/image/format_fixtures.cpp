@@ -23,7 +23,7 @@ bool CanWriteHeif(bool avif) {
 }
 
 bool WriteHeif(const std::string& path, bool avif, const std::vector<uint8_t>& bgr, int width, int height,
-               int orientation, const std::vector<uint8_t>& alpha, int quality) {
+               int orientation, const std::vector<uint8_t>& alpha, int quality, bool fast) {
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;
     heif_image* image = nullptr;
@@ -45,6 +45,8 @@ bool WriteHeif(const std::string& path, bool avif, const std::vector<uint8_t>& b
                 if (hasAlpha) out[3] = alpha[size_t(y) * width + x];
             }
         heif_encoder_set_lossy_quality(encoder, quality);
+        if (fast && avif) heif_encoder_set_parameter_integer(encoder, "speed", 8);
+        if (fast && !avif) heif_encoder_set_parameter_string(encoder, "preset", "ultrafast");
         heif_encoding_options* options = heif_encoding_options_alloc();
         options->image_orientation = heif_orientation(orientation);
         ok = heif_context_encode_image(context, image, encoder, options, nullptr).code == heif_error_Ok;
@@ -58,7 +60,7 @@ bool WriteHeif(const std::string& path, bool avif, const std::vector<uint8_t>& b
 }
 
 bool WriteJxl(const std::string& path, const std::vector<uint8_t>& bgr, int width, int height, int orientation,
-              const std::vector<uint8_t>& alpha, bool container, float distance) {
+              const std::vector<uint8_t>& alpha, bool container, float distance, bool fast) {
     JxlEncoder* encoder = JxlEncoderCreate(nullptr);
     if (!encoder) return false;
     const bool hasAlpha = !alpha.empty();
@@ -76,6 +78,7 @@ bool WriteJxl(const std::string& path, const std::vector<uint8_t>& bgr, int widt
     JxlColorEncodingSetToSRGB(&srgb, JXL_FALSE);
     ok = ok && JxlEncoderSetColorEncoding(encoder, &srgb) == JXL_ENC_SUCCESS;
     JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder, nullptr);
+    if (fast) ok = ok && JxlEncoderFrameSettingsSetOption(settings, JXL_ENC_FRAME_SETTING_EFFORT, 3) == JXL_ENC_SUCCESS;
     if (distance == 0) ok = ok && JxlEncoderSetFrameLossless(settings, JXL_TRUE) == JXL_ENC_SUCCESS;
     else ok = ok && JxlEncoderSetFrameDistance(settings, distance) == JXL_ENC_SUCCESS;
     const int channels = hasAlpha ? 4 : 3;
@@ -104,7 +107,7 @@ bool WriteJxl(const std::string& path, const std::vector<uint8_t>& bgr, int widt
 }
 
 bool WriteDng(const std::string& path, const std::vector<uint16_t>& raw, int width, int height, int orientation,
-              const std::vector<uint8_t>& preview, int previewWidth, int previewHeight) {
+              const std::vector<uint8_t>& preview, int previewWidth, int previewHeight, bool previewJpeg) {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (!tif) return false;
     static const uint8_t version[4] = {1, 4, 0, 0};
@@ -157,9 +160,18 @@ bool WriteDng(const std::string& path, const std::vector<uint16_t>& raw, int wid
         TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(previewHeight));
         TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
         TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
         TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+        if (previewJpeg) {
+            // One strip holding a whole JPEG with its own tables, as a camera's preview.
+            TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+            TIFFSetField(tif, TIFFTAG_JPEGTABLESMODE, 0);
+            TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 90);
+            TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        } else {
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+            TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+        }
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(previewHeight));
         TIFFSetField(tif, TIFFTAG_SUBIFD, 1, &subifd);
         std::vector<uint8_t> row(size_t(previewWidth) * 3);

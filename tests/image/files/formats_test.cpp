@@ -206,6 +206,16 @@ TEST_F(Formats, DngPreviewWhenLargeEnoughInEveryOrientation) {
         for (const ZIsm* im : {&common, &own}) ExpectOriented(*im, preview, 32, 24, orientation, 0);
     }
     EXPECT_EQ(DecoderName(dir + "p1.dng"), "raw");
+    // A JPEG preview, as cameras store theirs, larger than the half-size picture.
+    const std::vector<uint8_t> blocks = Blocks(48, 32);
+    for (const int orientation : {1, 3, 6, 8}) {
+        SCOPED_TRACE(orientation);
+        const std::string path = dir + "j" + std::to_string(orientation) + ".dng";
+        ASSERT_TRUE(WriteDng(path, Sensor(64, 48), 64, 48, orientation, blocks, 48, 32, true));
+        ZIsm im;
+        ASSERT_TRUE(LoadWithCommonDecoder(im, path));
+        ExpectOriented(im, blocks, 48, 32, orientation, 24);
+    }
 }
 
 TEST_F(Formats, DngDemosaicedAtHalfSizeInEveryOrientation) {

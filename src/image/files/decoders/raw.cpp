@@ -10,8 +10,16 @@
 // same first bytes as plain TIFFs; TiffOrRawFormat sends such a file to libraw only when
 // its first directory says it is a camera's raw file (see CameraRawInTiff), and to libtiff
 // otherwise, or when libraw refuses it.
+#include <fcntl.h>
 #include <libraw/libraw.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <turbojpeg.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <chrono>
@@ -30,8 +38,9 @@ constexpr int kPreviewLongSide = 1920;
 // Sensor data is at least a byte for every 64 pixels; libraw's own buffers stay below this.
 constexpr int64_t kPixelsPerByte = 64;
 constexpr unsigned kMaxRawMemoryMb = 1024;
-// A last stop for a file that keeps libraw busy anyway.
-constexpr auto kBudget = std::chrono::seconds(15);
+// libraw's own stop (its progress callback) for a file that keeps it busy; the child process
+// it runs in is ended a little later (kChildLimitMs).
+constexpr auto kBudget = std::chrono::seconds(7);
 
 bool TiffMagic(const uint8_t* h, size_t n) {
     return n >= 4 && ((h[0] == 'I' && h[1] == 'I' && h[2] == 42 && h[3] == 0) || (h[0] == 'M' && h[1] == 'M' && h[2] == 0 && h[3] == 42));
@@ -259,21 +268,102 @@ private:
     int PreviewWidth = 0, PreviewHeight = 0;
 };
 
+// libraw 0.20 crashes on some damaged files (its TIFF parser and thumbnail reader write and
+// read outside their buffers; found by fuzzing), and no check of ours can tell such a file
+// beforehand. So libraw runs in a child process: a crash there, or a file that keeps it busy
+// past kChildLimit, is a refused picture, and the show goes on. The child writes its answer
+// into memory shared with us; the parent never runs libraw itself (libgomp, libraw's
+// threads, cannot be used in a child once the parent has used it).
+constexpr int kChildLimitMs = 8000;
+
+struct Answer {
+    int32_t Done;  // 1 when the child finished its work
+    int32_t Width, Height;
+};
+
+// Runs `work` (which fills the answer and the bytes after it) in a child; true when it
+// finished in time and said so.
+template <typename Work>
+bool InChild(size_t extraBytes, Work work, Answer*& answer) {
+    const size_t bytes = sizeof(Answer) + extraBytes;
+    void* shared = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) return false;
+    answer = static_cast<Answer*>(shared);
+    int pipe[2];
+    if (pipe2(pipe, O_CLOEXEC) != 0) {
+        munmap(shared, bytes);
+        return false;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipe[0]);
+        answer->Done = work(*answer, reinterpret_cast<uint8_t*>(answer + 1)) ? 1 : 0;
+        _exit(0);  // no atexit handlers, no stdio flushing of the parent's buffers
+    }
+    close(pipe[1]);
+    bool finished = false;
+    if (child > 0) {
+        // The pipe's end closes when the child ends, however it ends.
+        pollfd end{pipe[0], POLLIN, 0};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kChildLimitMs);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const int ready = left.count() > 0 ? poll(&end, 1, int(left.count())) : 0;
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) kill(child, SIGKILL);
+            break;
+        }
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        finished = WIFEXITED(status) && WEXITSTATUS(status) == 0 && answer->Done == 1;
+    }
+    close(pipe[0]);
+    if (!finished) {
+        munmap(shared, bytes);
+        answer = nullptr;
+    }
+    return finished;
+}
+
+void Release(Answer* answer, size_t extraBytes) {
+    if (answer) munmap(answer, sizeof(Answer) + extraBytes);
+}
+
 bool ReadRawHeader(const Bytes& d, Info& info) {
-    Raw raw(d);
-    Plan plan;
-    if (!raw.MakePlan(plan) || (!plan.Preview && !raw.DemosaicSize(plan))) return false;
+    Answer* answer = nullptr;
+    const bool ok = InChild(0, [&](Answer& a, uint8_t*) {
+        Raw raw(d);
+        Plan plan;
+        if (!raw.MakePlan(plan) || (!plan.Preview && !raw.DemosaicSize(plan))) return false;
+        a.Width = plan.Width, a.Height = plan.Height;
+        return true;
+    }, answer);
+    if (!ok) return false;
     info.Type = ZISM_24BIT;
-    info.Width = plan.Width;
-    info.Height = plan.Height;
-    return true;
+    info.Width = answer->Width;
+    info.Height = answer->Height;
+    Release(answer, 0);
+    return SaneSize(info.Width, info.Height);
 }
 
 bool ReadRawPixels(const Bytes& d, const Target& t) {
-    Raw raw(d);
-    Plan plan;
-    if (t.BitCount != 24 || !raw.MakePlan(plan)) return false;
-    return plan.Preview ? raw.WritePreview(plan, t) : raw.WriteDemosaic(t);
+    if (t.BitCount != 24 || !SaneSize(t.Width, t.Height)) return false;
+    const size_t rowBytes = size_t(t.Width) * 3, bytes = rowBytes * size_t(t.Height);
+    Answer* answer = nullptr;
+    const bool ok = InChild(bytes, [&](Answer&, uint8_t* pixels) {
+        Raw raw(d);
+        Plan plan;
+        Target packed = t;  // the same picture, top-down and packed, in the shared memory
+        packed.Bits = pixels, packed.RowBytes = int64_t(rowBytes), packed.BottomUp = false;
+        if (!raw.MakePlan(plan)) return false;
+        return plan.Preview ? raw.WritePreview(plan, packed) : raw.WriteDemosaic(packed);
+    }, answer);
+    if (!ok) return false;
+    const auto* pixels = reinterpret_cast<const uint8_t*>(answer + 1);
+    for (int y = 0; y < t.Height; ++y) std::memcpy(t.Row(y), pixels + size_t(y) * rowBytes, rowBytes);
+    Release(answer, bytes);
+    return true;
 }
 
 bool ReadHeader(const Source& source, Info& info) { return ReadRawHeader(source.ReadAll(), info); }
