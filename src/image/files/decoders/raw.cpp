@@ -289,6 +289,13 @@ bool InChild(size_t extraBytes, Work work, Answer*& answer) {
     void* shared = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) return false;
     answer = static_cast<Answer*>(shared);
+    if (!RawInChildProcess) {
+        answer->Done = work(*answer, reinterpret_cast<uint8_t*>(answer + 1)) ? 1 : 0;
+        if (answer->Done == 1) return true;
+        munmap(shared, bytes);
+        answer = nullptr;
+        return false;
+    }
     int pipe[2];
     if (pipe2(pipe, O_CLOEXEC) != 0) {
         munmap(shared, bytes);
@@ -393,6 +400,8 @@ bool EitherPixels(const Source& source, const Target& t) {
     return TiffFormat().ReadPixels(source, t);
 }
 }  // namespace
+
+bool RawInChildProcess = true;
 
 const Format& RawFormat() {
     static const Format format{"raw", Probe, ReadHeader, ReadPixels};
