@@ -10,6 +10,9 @@
 // same first bytes as plain TIFFs; TiffOrRawFormat sends such a file to libraw only when
 // its first directory says it is a camera's raw file (see CameraRawInTiff), and to libtiff
 // otherwise, or when libraw refuses it.
+//
+// libraw itself runs in a child process (see InChild): its crashes on damaged files are
+// refused pictures.
 #include <fcntl.h>
 #include <libraw/libraw.h>
 #include <poll.h>
@@ -19,9 +22,8 @@
 #include <turbojpeg.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -35,8 +37,9 @@ namespace decoders {
 namespace {
 
 constexpr int kPreviewLongSide = 1920;
-// Sensor data is at least a byte for every 64 pixels; libraw's own buffers stay below this.
+// Sensor data takes at least a byte of the file for every 64 pixels.
 constexpr int64_t kPixelsPerByte = 64;
+// libraw refuses files whose raw buffers would take more.
 constexpr unsigned kMaxRawMemoryMb = 1024;
 // libraw's own stop (its progress callback) for a file that keeps it busy; the child process
 // it runs in is ended a little later (kChildLimitMs).
