@@ -1,4 +1,6 @@
 // scale and prepare: what the show does to a picture, on files.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -6,6 +8,17 @@
 #include "picture_files.h"
 #include "commands.h"
 #include "picture_prep.h"
+
+// The format decoder inside the common decoder that reads the file; empty when unknown.
+std::string CommonDecoderName(const std::string& path) {
+    void* all = LoadDecoderLibrary("wbqall32.so");
+    if (!all) return "";
+    auto name = reinterpret_cast<AllReadDecoderNameFn>(dlsym(all, "AllReadDecoderName"));
+    const char* text = name ? name(path.c_str()) : nullptr;
+    std::string result = text ? text : "";
+    dlclose(all);
+    return result;
+}
 
 // As the show reads slides, through the common decoder; what that route refuses (masks,
 // 48-bit BMPs) through the general loader.
@@ -20,6 +33,8 @@ int RunInfo(const Args& args) {
     std::string loader;
     if (LoadWithCommonDecoder(picture, path)) {
         loader = "wbqall32";
+        const std::string decoder = CommonDecoderName(path);
+        if (!decoder.empty()) loader += " decoder=" + decoder;
     } else if (LoadBmp(picture, path)) {
         loader = "bmp";
     } else if (HasExtension(path) && LoadWithDecoder(picture, path, "wbq" + path.substr(path.find_last_of('.') + 1) + "32.so")) {

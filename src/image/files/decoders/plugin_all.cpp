@@ -83,6 +83,14 @@ WBQ_EXPORT int32_t AllReadDIBImg(const char* path, const StorageDesc* storage, i
     return format->ReadPixels(source, target) ? 1 : 0;
 }
 
+WBQ_EXPORT const char* AllReadDecoderName(const char* path) {
+    OpenFile file(path);
+    const Source source = SourceOfFd(file.Fd);
+    const Format* format = source.Fd < 0 ? nullptr : FormatOf(source);
+    if (!format) return nullptr;
+    return format == &TiffOrRawFormat() ? TiffOrRawName(source) : format->Name;
+}
+
 WBQ_EXPORT const char* AllGetCommonPath(void) {
     // The folder this library was loaded from: the per-format decoders lie beside it.
     static std::string folder = [] {
