@@ -12,6 +12,10 @@
 #include <cstring>
 #include <memory>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include "commands.h"
 #include "effect_codes.h"
 #include "mp4_writer.h"
@@ -103,6 +107,12 @@ private:
 volatile sig_atomic_t Interrupted = 0;
 void OnSignal(int) { Interrupted = 1; }
 
+// Qt's notes about the runtime folder, which painting offscreen never uses, are noise here.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtDebugMsg || type == QtInfoMsg || message.startsWith(QLatin1String("QStandardPaths:"))) return;
+    std::fprintf(stderr, "brisu-render: %s\n", message.toLocal8Bit().constData());
+}
+
 uint64_t SplitMix(uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -135,6 +145,9 @@ int RunVideo(const Args& args) {
 
     // The captions are drawn with Qt's painter on an offscreen image: no display is needed.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qInstallMessageHandler(QuietQtMessages);
+    // The encoders' statistics are not for the user; their errors are.
+    av_log_set_level(AV_LOG_ERROR);
     static int argc = 1;
     static char name[] = "brisu-render";
     static char* argv[] = {name, nullptr};
