@@ -125,7 +125,7 @@ bool Mp4Writer::OpenVideo(std::string& error) {
     AVDictionary* options = nullptr;
     if (VideoEncoderName == "libx264") {
         av_dict_set_int(&options, "crf", CrfForQuality(Format.Quality), 0);
-        av_dict_set(&options, "preset", "superfast", 0);
+        av_dict_set(&options, "preset", "veryfast", 0);
         av_dict_set(&options, "profile", "high", 0);
     } else {
         // MPEG-4 Part 2: a fixed quantiser from 2 (best) to 31.
