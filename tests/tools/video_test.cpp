@@ -351,6 +351,35 @@ TEST_F(VideoCommand, WavGivesASoundTrackOfTheVideosLength) {
     EXPECT_LT(peak(seconds - 0.05, seconds), 0.05);
 }
 
+TEST_F(VideoCommand, MidiPlaysOnceOrAgainAtTheNextSlideChangeAfterItsEnd) {
+    // One half-second note (480 ticks a beat at 120 beats a minute).
+    const unsigned char track[] = {0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
+    std::ofstream midi(dir + "note.mid", std::ios::binary);
+    const unsigned char header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, sizeof track};
+    midi.write(reinterpret_cast<const char*>(header), sizeof header);
+    midi.write(reinterpret_cast<const char*>(track), sizeof track);
+    midi.close();
+    // 5 s a picture: the second slide comes at 6 s (10 enter frames and 50), the third at 13.5 s.
+    for (int repeat : {0, 1}) {
+        MakeAlbum("[Effect]\nEffectSpeed=2\nInEffect=3\nOutEffect=4\n[Background]\nSoundPath=" + dir +
+                  "note.mid\nWannaRepeatSound=" + std::to_string(repeat) + "\n");
+        ASSERT_EQ(Run(dir + "show.mp4"), 0) << Read("err");
+        Decoded video;
+        ASSERT_TRUE(DecodeMp4(dir + "show.mp4", video));
+        ASSERT_EQ(video.Frames.size(), 200u);
+        EXPECT_NEAR(double(video.Left.size()) / 48000, 20.0, 0.03);
+        auto peak = [&](double from, double to) {
+            float p = 0;
+            for (size_t i = size_t(from * 48000); i < std::min(video.Left.size(), size_t(to * 48000)); ++i) p = std::max(p, std::fabs(video.Left[i]));
+            return p;
+        };
+        EXPECT_GT(peak(0.0, 0.5), 0.01) << repeat;
+        EXPECT_LT(peak(4.5, 5.9), 0.001) << repeat;  // the piece has ended
+        if (repeat) EXPECT_GT(peak(6.0, 6.5), 0.01);  // again with the next slide
+        else EXPECT_LT(peak(6.0, 20.0), 0.001);
+    }
+}
+
 TEST_F(VideoCommand, UnreadablePicturesAreSkippedAndSaid) {
     MakeAlbum(kFast, true);
     ASSERT_EQ(Run("--frames " + dir), 0) << Read("err");
