@@ -84,6 +84,10 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (args.Command.empty()) throw UsageError{"no command"};
+#ifndef BRISU_RENDER_VIDEO
+        if (args.Command == "video")
+            throw UsageError{"video is not in this build: it needs Qt Gui, FFmpeg's libraries and FluidSynth"};
+#endif
         for (const Command& command : kCommands)
             if (args.Command == command.Name) return command.Run(args);
         throw UsageError{"unknown command " + args.Command};
