@@ -31,7 +31,13 @@ std::string AvError(int code) {
 
 bool DecodeWithLibav(const std::string& path, DecodedSound& out, std::string& error) {
     AVFormatContext* format = nullptr;
-    int rc = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
+    // The path comes from the settings file: it names a local file, never a URL or one of
+    // libavformat's other protocols.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const std::string local = path.find(':') != std::string::npos ? "file:" + path : path;
+    int rc = avformat_open_input(&format, local.c_str(), nullptr, &options);
+    av_dict_free(&options);
     if (rc < 0) {
         error = AvError(rc);
         return false;
