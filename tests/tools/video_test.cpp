@@ -349,6 +349,14 @@ TEST_F(VideoCommand, WavGivesASoundTrackOfTheVideosLength) {
     EXPECT_GT(peak(0.5, 1.0), 0.25);
     EXPECT_GT(peak(seconds - 2.0, seconds - 1.5), 0.25);
     EXPECT_LT(peak(seconds - 0.05, seconds), 0.05);
+
+    // The settings name a file, never another of libavformat's protocols.
+    MakeAlbum(kFast + "[Background]\nSoundPath=concat:" + dir + "tone.wav|" + dir + "tone.wav\n");
+    ASSERT_EQ(Run(dir + "show.mp4"), 0) << Read("err");
+    EXPECT_NE(Read("err").find("no sound"), std::string::npos) << Read("err");
+    Decoded silent;
+    ASSERT_TRUE(DecodeMp4(dir + "show.mp4", silent));
+    EXPECT_TRUE(silent.AudioCodec.empty());
 }
 
 TEST_F(VideoCommand, MidiPlaysOnceOrAgainAtTheNextSlideChangeAfterItsEnd) {
