@@ -10,6 +10,12 @@ function(brisu_test name)
   target_compile_options(${name} PRIVATE -Wno-missing-field-initializers)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "BRISU_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+  if(BRISU_SANITIZE)
+    # With glibc 2.36 the sanitizers' tracking of the thread storage of libraries loaded at
+    # run time (the decoder plug-ins and libjpeg under them) crashes the leak check at exit;
+    # the leak check runs without that tracking.
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "ASAN_OPTIONS=intercept_tls_get_addr=0")
+  endif()
 endfunction()
 
 # brisu_qt_test(NAME source... LIBS lib...): one Qt Test executable registered in ctest,

@@ -65,7 +65,9 @@ void ShowCore::OnPageFieldFocus() {
 }
 
 void ShowCore::ShowHideBar() {
-    if (Settings.ShowControlBar) UpdateBar(false, false);
+    // A hidden bar is not kept up to date, so it learns the count and the play button's
+    // face when it shows again.
+    if (Settings.ShowControlBar) UpdateBar(true, true);
     Platform.ShowHideBar(Settings.ShowControlBar != 0);
 }
 

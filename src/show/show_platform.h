@@ -44,6 +44,11 @@ public:
     // The end of the piece is reported through the show's OnMidiFinished.
     virtual void PlayMidi(const std::string& path) = 0;
     virtual void StopMidi() = 0;
+    // Compressed music (MP3, Ogg Vorbis or Opus, FLAC), in the one music slot that MIDI
+    // also uses: played once, or looped without a gap. A piece played once reports its end
+    // through OnMidiFinished too. Players without music support play nothing.
+    virtual void PlayMusic(const std::string& path, bool loop) { (void)path, (void)loop; }
+    virtual void StopMusic() {}
 };
 
 class ShowPlatform {

@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include <gif_lib.h>
+#include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 #include <turbojpeg.h>
@@ -206,6 +207,67 @@ bool WriteWebp(const std::string& path, const std::vector<uint8_t>& bgr, int wid
         WebPMuxDelete(mux);
     }
     return WriteBytes(path, bytes);
+}
+
+bool WriteInkJpeg(const std::string& path, const std::vector<uint8_t>& cmyk, int width, int height, bool ycck,
+                  bool adobeMarker) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    jpeg_compress_struct c;
+    jpeg_error_mgr errors;
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, f);
+    c.image_width = JDIMENSION(width);
+    c.image_height = JDIMENSION(height);
+    c.input_components = 4;
+    c.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&c);
+    jpeg_set_colorspace(&c, ycck ? JCS_YCCK : JCS_CMYK);
+    c.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
+    jpeg_set_quality(&c, 100, TRUE);
+    for (int i = 0; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+    jpeg_start_compress(&c, TRUE);
+    for (int y = 0; y < height; ++y) {
+        JSAMPROW row = const_cast<JSAMPROW>(&cmyk[size_t(y) * size_t(width) * 4]);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    return std::fclose(f) == 0;
+}
+
+std::vector<uint8_t> BmpFile(const BmpParts& p) {
+    const bool core = p.HeaderSize == 12;
+    const size_t entry = core ? 3 : 4;
+    const size_t masks = p.HeaderSize == 40 ? 4 * p.Masks.size() : 0;
+    const uint32_t offBits = uint32_t(14 + p.HeaderSize + masks + entry * p.Palette.size());
+    std::vector<uint8_t> file(offBits, 0);
+    file.insert(file.end(), p.Pixels.begin(), p.Pixels.end());
+    auto put = [&](size_t at, uint32_t value, int bytes) {
+        for (int b = 0; b < bytes; ++b) file[at + size_t(b)] = uint8_t(value >> (8 * b));
+    };
+    file[0] = 'B', file[1] = 'M';
+    put(2, uint32_t(file.size()), 4);
+    put(10, offBits, 4);
+    put(14, p.HeaderSize, 4);
+    if (core) {
+        put(18, uint32_t(p.Width), 2);
+        put(20, uint32_t(p.Height), 2);
+        put(22, 1, 2);
+        put(24, uint32_t(p.Bits), 2);
+    } else {
+        put(18, uint32_t(p.Width), 4);
+        put(22, uint32_t(p.Height), 4);
+        put(26, 1, 2);
+        put(28, uint32_t(p.Bits), 2);
+        put(30, p.Compression, 4);
+        put(34, uint32_t(p.Pixels.size()), 4);
+        put(46, uint32_t(p.Palette.size()), 4);
+        for (size_t i = 0; i < p.Masks.size(); ++i) put(54 + 4 * i, p.Masks[i], 4);
+    }
+    for (size_t i = 0; i < p.Palette.size(); ++i) put(14 + p.HeaderSize + masks + entry * i, p.Palette[i], 3);
+    return file;
 }
 
 }  // namespace fixtures

@@ -21,6 +21,22 @@ bool WriteTiff(const std::string& path, const std::vector<uint8_t>& bgr, int wid
 bool WriteTiff8(const std::string& path, int width, int height, int photometric);
 bool WriteWebp(const std::string& path, const std::vector<uint8_t>& bgr, int width, int height, int orientation = 0,
                bool alpha = false);
+// A JPEG of 4 samples a pixel, written as given (C, M, Y, K, stored as they come), kept as
+// CMYK or turned into YCCK, with or without the Adobe marker.
+bool WriteInkJpeg(const std::string& path, const std::vector<uint8_t>& cmyk, int width, int height, bool ycck,
+                  bool adobeMarker);
+
+// A BMP file from its parts.
+struct BmpParts {
+    int Width = 0, Height = 0, Bits = 8;
+    uint32_t Compression = 0;            // 1 run-length 8-bit, 2 run-length 4-bit, 3 masks
+    uint32_t HeaderSize = 40;            // 12: the oldest header, with 3-byte palette entries
+    std::vector<uint32_t> Palette;       // 0xRRGGBB
+    std::vector<uint32_t> Masks;         // red, green, blue: after a 40-byte header, inside a longer one
+    std::vector<uint8_t> Pixels;         // the stored rows or the packed stream
+};
+std::vector<uint8_t> BmpFile(const BmpParts& parts);
+
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadBytes(const std::string& path);
 

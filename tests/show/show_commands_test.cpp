@@ -153,9 +153,12 @@ TEST_F(ShowTest, ShowingAndHidingTheBar) {
     core->OnCommand(CommandPlayPause);
     ASSERT_TRUE(core->Paused);
     ASSERT_EQ(platform.BarShown, std::vector<bool>{false});  // hidden at the first showing
+    ASSERT_EQ(platform.CountShown, 0);
     core->OnCommand(CommandToggleBar);
     EXPECT_EQ(core->Settings.ShowControlBar, 1);
     EXPECT_EQ(platform.BarShown, (std::vector<bool>{false, true}));
+    // A bar that was hidden since the start learns the page count when it shows.
+    EXPECT_EQ(platform.CountShown, 3);
     // It resumes even a paused show, and the play button shows it playing.
     EXPECT_FALSE(core->Paused);
     EXPECT_EQ(slides->CurrentIndex, 1);

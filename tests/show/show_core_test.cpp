@@ -305,6 +305,40 @@ TEST_F(ShowTest, SoundStartsAndStopsAtItsMoments) {
     EXPECT_EQ(platform.SoundLog, std::vector<std::string>{"wav /x/loop.wav loop"});
 }
 
+// Compressed music by its ending, in any case; WAV and MID keep their last-three-letters
+// rule. Music stops with MIDI, whose slot it shares.
+TEST_F(ShowTest, MusicFilesPlayByTheirEnding) {
+    Make(2, kWipes);
+    struct Case {
+        const char* Path;
+        bool Repeat;
+        std::vector<std::string> Log;
+    };
+    const Case cases[] = {
+        {"/m/a.mp3", true, {"music /m/a.mp3 loop"}},
+        {"/m/a.OGG", false, {"music /m/a.OGG"}},
+        {"/m/a.oga", true, {"music /m/a.oga loop"}},
+        {"/m/a.Opus", false, {"music /m/a.Opus"}},
+        {"/m/a.flac", true, {"music /m/a.flac loop"}},
+        {"/m/a.wav", true, {"wav /m/a.wav loop"}},
+        {"/m/a.mid", true, {"midi /m/a.mid"}},
+        {"/m/amp3", true, {}},      // no ending: its last three letters name no kind
+        {"/m.ogg/a", true, {}},     // the dot of a folder
+        {"/m/a.flac2", true, {}},
+        {"/m/a.midi", true, {}},
+    };
+    for (const Case& c : cases) {
+        platform.SoundLog.clear();
+        core->PlaySoundFile(c.Path, true, c.Repeat);
+        EXPECT_EQ(platform.SoundLog, c.Log) << c.Path;
+    }
+    platform.MusicStops = 0;
+    core->StopSounds(true, false);
+    EXPECT_EQ(platform.MusicStops, 0);
+    core->StopSounds(true, true);
+    EXPECT_EQ(platform.MusicStops, 1);
+}
+
 TEST_F(ShowTest, CaptionsAndThePaintPlan) {
     Make(2, kWipes, {"$1997", "#" + std::string(40, 'm')});
     Start();

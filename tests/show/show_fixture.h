@@ -80,6 +80,7 @@ public:
     void ShowBar(const BarState& state) override {
         Bar = state;
         PlayButtonRefreshes += state.RefreshPlayButton;
+        if (state.RefreshCount) CountShown = state.PageCount;
     }
     int BarHeight() override { return 30; }
     void ShowHideBar(bool showBar) override { BarShown.push_back(showBar); }
@@ -121,6 +122,9 @@ public:
     void StopWav() override { SoundLog.push_back("stop wav"); }
     void PlayMidi(const std::string& path) override { SoundLog.push_back("midi " + path); }
     void StopMidi() override { SoundLog.push_back("stop midi"); }
+    void PlayMusic(const std::string& path, bool loop) override { SoundLog.push_back("music " + path + (loop ? " loop" : "")); }
+    void StopMusic() override { ++MusicStops; }  // counted apart: the stop logs stay those of WAV and MIDI
+    int MusicStops = 0;
 
     // A copy of the composition at one chosen (phase, step, slide).
     int KeepPhase = -1, KeepStep = -1, KeepIndex = -1;
@@ -150,6 +154,7 @@ public:
     std::vector<MessageButtons> AskedButtons;
     BarState Bar;
     int PlayButtonRefreshes = 0;
+    int CountShown = 0;  // the page count the bar was last told
     std::vector<bool> BarShown;
     SheetResult Sheet;
     ShowSettings SheetOpenedWith;

@@ -7,9 +7,11 @@
 #include <memory>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "image/fixtures.h"
 #include "image/pixel_model.h"
 #include "image/scale_model.h"
 #include "bmp.h"
@@ -209,8 +211,80 @@ void WriteText(const std::string& path, const char* text) {
 
 TEST_F(RenderTool, InfoNamesTypeSizeAndLoader) {
     ASSERT_EQ(Run("info " + input + " >" + dir + "/out.txt"), 0);
-    EXPECT_EQ(ReadText(dir + "/out.txt"), "type=1 width=333 height=211 bits=24 loader=wbqall32\n");
+    EXPECT_EQ(ReadText(dir + "/out.txt"), "type=1 width=333 height=211 bits=24 loader=wbqall32 decoder=bmp\n");
     EXPECT_EQ(Run("info " + dir + "/missing.png"), 1);
+}
+
+// Pictures that reach the show only through the common decoder, against the colours
+// ImageMagick shows for them.
+TEST_F(RenderTool, ReadsWhatImageMagickReads) {
+    if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
+    const std::string base = dir + "/base.png";
+    ASSERT_EQ(std::system(("convert -size 40x24 gradient:orange-navy -fill seagreen -draw 'rectangle 5,5,20,15' " + base).c_str()), 0);
+    auto convert = [&](const std::string& options, const std::string& format, const std::string& name) {
+        EXPECT_EQ(std::system(("convert " + base + " " + options + " " + format + dir + "/" + name).c_str()), 0) << name;
+        return name;
+    };
+    std::vector<std::string> files = {
+        convert("-alpha on -channel A -evaluate set 50% +channel -define bmp3:alpha=true", "BMP3:", "rgb32.bmp"),
+        convert("-alpha on -channel A -evaluate set 80% +channel -define bmp:format=bmp4", "", "masks32.bmp"),
+        convert("-colors 16 -type Palette -compress RLE", "BMP3:", "rle8.bmp"),
+        convert("-colorspace CMYK -quality 95", "", "cmyk.jpg"),
+    };
+    // A 4-bit packed BMP (ImageMagick writes none), and the JPEGs of print workflows.
+    fixtures::BmpParts rle4{5, 2, 4, 2, 40, {}, {}, {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1, 0, 0}};
+    for (int i = 0; i < 16; ++i) rle4.Palette.push_back(uint32_t(i * 16) << 16 | uint32_t(255 - i * 16) << 8 | uint32_t(i));
+    ASSERT_TRUE(fixtures::WriteBytes(dir + "/rle4.bmp", fixtures::BmpFile(rle4)));
+    std::vector<uint8_t> ink(size_t(24) * 16 * 4);
+    for (size_t i = 0; i < ink.size(); ++i) ink[i] = uint8_t(i * 7 / 5 + (i / 96) * 13);
+    ASSERT_TRUE(fixtures::WriteInkJpeg(dir + "/ycck.jpg", ink, 24, 16, true, true));
+    ASSERT_TRUE(fixtures::WriteInkJpeg(dir + "/plain-cmyk.jpg", ink, 24, 16, false, false));
+    files.insert(files.end(), {"rle4.bmp", "ycck.jpg", "plain-cmyk.jpg"});
+
+    for (const std::string& name : files) {
+        SCOPED_TRACE(name);
+        const std::string path = dir + "/" + name;
+        ASSERT_EQ(Run("info " + path + " >" + dir + "/out.txt"), 0);
+        const std::string info = ReadText(dir + "/out.txt");
+        EXPECT_NE(info.find("loader=wbqall32"), std::string::npos) << info;
+        ZIsm reference;
+        ASSERT_EQ(std::system(("convert " + path + " -colorspace sRGB -alpha off -type TrueColor BMP3:" + dir + "/ref.bmp").c_str()), 0);
+        ASSERT_TRUE(LoadBmp(reference, dir + "/ref.bmp"));
+        const int w = reference.Width(), h = reference.Height;
+        ASSERT_EQ(Run("scale " + path + " " + dir + "/ours.bmp " + std::to_string(w) + " " + std::to_string(h)), 0);
+        ZIsm ours;
+        ASSERT_TRUE(LoadBmp(ours, dir + "/ours.bmp"));
+        int worst = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint64_t a = ModelGet(ours, x, y), b = ModelGet(reference, x, y);
+                for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(a >> (8 * c) & 255) - int(b >> (8 * c) & 255)));
+            }
+        EXPECT_LE(worst, 2);
+    }
+}
+
+// Tiny files declaring pictures of hundreds of megabytes.
+TEST_F(RenderTool, InfoRefusesHostileHeaders) {
+    const char* hostile[] = {
+        "49492a002000000000000000111111112222222233333333444444445555555510000001030001000000f9090000010103000100000005f9"
+        "3218d81d7f7f00000000040000000101030001000000014749463839610001090000030000000a0103000100000001000000110104000100"
+        "0000080000001201030001000000010000001501030001000000010000001601030001000000060000001701040001000000180000001c01"
+        "0300010000000100b333330000ffff00000000000000000000000000000000000000000000000000000000000000000000022b870a00000020"
+        "00",
+        "49492a00200000000000000011111101222222223333333344444444555555551000000103000100000008ff000001010300010000000602"
+        "03010000000001000000040000000301030001000000010000000601030001000007000003000a0103000100000001000000110104000100"
+        "0000080000000003000a01030001000000010000001101040001000000001601030001000000060000001701040001000000180000001c01"
+        "030001000000010000002901030002000000000001003e01050002000000760100003f0103003000424d8e0000000000ff0000000000870a"
+        "0000002000",
+    };
+    for (const char* hex : hostile) {
+        std::vector<uint8_t> bytes;
+        for (size_t i = 0; hex[i]; i += 2) bytes.push_back(uint8_t(std::stoi(std::string(hex + i, 2), nullptr, 16)));
+        ASSERT_TRUE(fixtures::WriteBytes(dir + "/hostile.tif", bytes));
+        EXPECT_EQ(Run("info " + dir + "/hostile.tif"), 1);
+        EXPECT_EQ(ReadText(dir + "/err"), "brisu-render: cannot read " + dir + "/hostile.tif\n");
+    }
 }
 
 std::string ReadText(const std::string& path) {

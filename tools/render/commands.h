@@ -15,6 +15,8 @@ int RunList(const Args& args);
 int RunInfo(const Args& args);
 int RunSettings(const Args& args);
 int RunPreview(const Args& args);
+// Built only with Qt Gui, FFmpeg and FluidSynth (BRISU_RENDER_VIDEO).
+int RunVideo(const Args& args);
 
 // Reads any picture file the program can read.
 bool LoadPicture(ZIsm& picture, const std::string& path);

@@ -24,7 +24,8 @@ constexpr const char* kUsage =
     "  transition PICTURE OUTDIR (the options of effect, without --step)\n"
     "      every step of the effect, as OUTDIR/step-0001.bmp and on\n"
     "  info FILE\n"
-    "      the image type, size, bits per pixel and the loader that read FILE\n"
+    "      the image type, size, bits per pixel and the loader that read FILE (with the\n"
+    "      common decoder, its format decoder: jpeg, png, heif, jxl, raw, ...)\n"
     "  list LISTFILE\n"
     "      the slides of a list file, one JSON object per line\n"
     "  preview OUTDIR --client WxH --screen WxH --view-size V --in-effect E\n"
@@ -37,6 +38,16 @@ constexpr const char* kUsage =
     "  settings [INIFILE]\n"
     "      every setting as key=value and the values derived from them; without\n"
     "      INIFILE the Brisu.ini of the program folder\n"
+#ifdef BRISU_RENDER_VIDEO
+    "  video LIST OUT.mp4 [--settings INI] [--size WxH] [--fps N] [--seconds S]\n"
+    "        [--quality Q] [--frames DIR]\n"
+    "      plays the album of LIST with the settings of INI (default: the program\n"
+    "      folder's Brisu.ini) on a screen of WxH (default 1920x1080) and writes it as\n"
+    "      an H.264 + AAC video at N frames a second (default 60); a show played by\n"
+    "      hand gives each picture S seconds (default 5); quality Q from 0 to 100\n"
+    "      (default 65); with --frames, the frames as DIR/frame-000001.bmp and on\n"
+    "      instead of the video\n"
+#endif
     "\n"
     "Options may stand before or after the file names. OUT is a 24-bit BMP file.\n"
     "Exit status: 0 done, 1 failed, 2 usage error.\n";
@@ -55,6 +66,9 @@ constexpr Command kCommands[] = {
     {"info", RunInfo},
     {"settings", RunSettings},
     {"preview", RunPreview},
+#ifdef BRISU_RENDER_VIDEO
+    {"video", RunVideo},
+#endif
 };
 }  // namespace
 
@@ -64,12 +78,17 @@ int main(int argc, char** argv) {
                                     {"--screen", "--view-size", "--type", "--direction", "--steps", "--step",
                                      "--background", "--next", "--picture-rect", "--view-rect",
                                      "--client", "--in-effect", "--in-direction", "--out-effect", "--out-direction",
-                                     "--clip", "--cycles", "--every"});
+                                     "--clip", "--cycles", "--every",
+                                     "--settings", "--size", "--fps", "--seconds", "--quality", "--frames"});
         if (args.Has("--help") || args.Command == "help") {
             std::fputs(kUsage, stdout);
             return 0;
         }
         if (args.Command.empty()) throw UsageError{"no command"};
+#ifndef BRISU_RENDER_VIDEO
+        if (args.Command == "video")
+            throw UsageError{"video is not in this build: it needs Qt Gui, FFmpeg's libraries and FluidSynth"};
+#endif
         for (const Command& command : kCommands)
             if (args.Command == command.Name) return command.Run(args);
         throw UsageError{"unknown command " + args.Command};

@@ -1,4 +1,6 @@
 // scale and prepare: what the show does to a picture, on files.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -7,8 +9,19 @@
 #include "commands.h"
 #include "picture_prep.h"
 
-// As the show reads slides, through the common decoder; what that route refuses (BMPs of
-// 16 and 32 bits, masks) through the general loader, whose BMP reader takes every depth.
+// The format decoder inside the common decoder that reads the file; empty when unknown.
+std::string CommonDecoderName(const std::string& path) {
+    void* all = LoadDecoderLibrary("wbqall32.so");
+    if (!all) return "";
+    auto name = reinterpret_cast<AllReadDecoderNameFn>(dlsym(all, "AllReadDecoderName"));
+    const char* text = name ? name(path.c_str()) : nullptr;
+    std::string result = text ? text : "";
+    dlclose(all);
+    return result;
+}
+
+// As the show reads slides, through the common decoder; what that route refuses (masks,
+// 48-bit BMPs) through the general loader.
 bool LoadPicture(ZIsm& picture, const std::string& path) {
     return LoadWithCommonDecoder(picture, path) || LoadFile(picture, path);
 }
@@ -20,6 +33,8 @@ int RunInfo(const Args& args) {
     std::string loader;
     if (LoadWithCommonDecoder(picture, path)) {
         loader = "wbqall32";
+        const std::string decoder = CommonDecoderName(path);
+        if (!decoder.empty()) loader += " decoder=" + decoder;
     } else if (LoadBmp(picture, path)) {
         loader = "bmp";
     } else if (HasExtension(path) && LoadWithDecoder(picture, path, "wbq" + path.substr(path.find_last_of('.') + 1) + "32.so")) {

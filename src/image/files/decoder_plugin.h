@@ -121,6 +121,11 @@ typedef int32_t (*AllReadHeaderScaledFn)(const char* path, BITMAPINFOHEADER* hea
 typedef int32_t (*AllReadDIBImgScaledFn)(const char* path, const StorageDesc* storage, int32_t bitsOffset,
                                          WbqWaitingCallback callback, int32_t scale);
 
+/* AllReadDecoderName: the name of the format decoder that reads the picture at `path`
+ * ("jpeg", "png", "heif", "jxl", "raw", ...), a static text; none when no decoder takes
+ * the file. For diagnostics. */
+typedef const char* (*AllReadDecoderNameFn)(const char* path);
+
 #ifdef __cplusplus
 }
 #endif

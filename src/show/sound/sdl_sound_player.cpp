@@ -80,6 +80,7 @@ SdlSoundPlayer::SdlSoundPlayer(std::function<void(bool successful)> midiFinished
     if (!Opened) return;
     ChooseSoundFont();
     Mix_Init(MIX_INIT_MID);  // without MIDI support Mix_LoadMUS fails: silent
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_OPUS | MIX_INIT_FLAC);  // each one missing: that kind is silent
     Current.store(this);
     Mix_HookMusicFinished(&SdlSoundPlayer::MusicFinished);
 }
@@ -92,6 +93,7 @@ SdlSoundPlayer::~SdlSoundPlayer() {
     Mix_HaltMusic();
     if (Wav) Mix_FreeChunk(Wav);
     if (Midi) Mix_FreeMusic(Midi);
+    if (Music) Mix_FreeMusic(Music);
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -134,6 +136,7 @@ void SdlSoundPlayer::StopWav() {
 
 void SdlSoundPlayer::PlayMidi(const std::string& path) {
     if (!Opened) return;
+    StopMusic();
     StopMidi();
     if (!LooksLikeMidi(path)) return;
     Midi = Mix_LoadMUS(path.c_str());
@@ -153,6 +156,28 @@ void SdlSoundPlayer::StopMidi() {
     Halting.store(false);
     Mix_FreeMusic(Midi);
     Midi = nullptr;
+}
+
+void SdlSoundPlayer::PlayMusic(const std::string& path, bool loop) {
+    if (!Opened) return;
+    StopMidi();
+    StopMusic();
+    Music = Mix_LoadMUS(path.c_str());
+    if (!Music) return;
+    // -1: SDL_mixer's decoder starts again at the end of the stream, without a gap.
+    if (Mix_PlayMusic(Music, loop ? -1 : 0) != 0) {
+        Mix_FreeMusic(Music);
+        Music = nullptr;
+    }
+}
+
+void SdlSoundPlayer::StopMusic() {
+    if (!Opened || !Music) return;
+    Halting.store(true);
+    Mix_HaltMusic();
+    Halting.store(false);
+    Mix_FreeMusic(Music);
+    Music = nullptr;
 }
 
 void SdlSoundPlayer::MusicFinished() {

@@ -1,5 +1,6 @@
 // The show's background sound on SDL2_mixer: WAV files on a mixer channel, once or looped
-// without a gap, and MIDI files as music, played once, with the end of the piece reported.
+// without a gap, and MIDI files as music, played once, with the end of the piece reported;
+// compressed music files (MP3, Ogg, FLAC) as music too, once or looped without a gap.
 // Without a sound device the player runs on SDL's dummy driver, which consumes audio in
 // real time, so a piece still ends on time and the show behaves the same, in silence.
 #pragma once
@@ -36,6 +37,10 @@ public:
     void StopWav() override;
     void PlayMidi(const std::string& path) override;
     void StopMidi() override;
+    // Music files share the music slot with MIDI: each stops the other. Their end is
+    // reported like a MIDI piece's (through `midiFinished`); a looped piece never ends.
+    void PlayMusic(const std::string& path, bool loop) override;
+    void StopMusic() override;
 
 private:
     bool OpenMixer();
@@ -47,6 +52,7 @@ private:
     int WavChannel = -1;
     Mix_Chunk* Wav = nullptr;
     Mix_Music* Midi = nullptr;
+    Mix_Music* Music = nullptr;
     // Set around Mix_HaltMusic, which calls the hook at once: that end is a stop.
     std::atomic<bool> Halting{false};
 

@@ -77,6 +77,9 @@ BackgroundLists BuildLists(const std::string& programFolder) {
     ScanFolder(programFolder, ".jpg", lists.ClipFiles);
     ScanFolder(programFolder, ".wav", lists.SoundFiles);
     ScanFolder(programFolder, ".mid", lists.SoundFiles);
+    // Music that the show plays besides wave and MIDI files.
+    for (const char* extension : {".mp3", ".ogg", ".oga", ".opus", ".flac"})
+        ScanFolder(programFolder, extension, lists.SoundFiles);
     ReadBackgroundList(programFolder, lists);
     return lists;
 }

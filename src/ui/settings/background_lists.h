@@ -21,7 +21,8 @@ void ScanFolder(const std::string& folder, const std::string& extension, std::ve
 // begins with "." is taken in the program folder; entries whose file is missing are left
 // out. `programFolder` ends with '/'.
 void ReadBackgroundList(const std::string& programFolder, BackgroundLists& lists);
-// The folder's *.bmp and *.jpg, then *.wav and *.mid, then the list file's entries.
+// The folder's *.bmp and *.jpg, then *.wav and *.mid and the music files (*.mp3, *.ogg,
+// *.oga, *.opus, *.flac), then the list file's entries.
 BackgroundLists BuildLists(const std::string& programFolder);
 
 // The text after the last '/' of a path; the whole path when it has none.

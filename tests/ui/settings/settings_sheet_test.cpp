@@ -265,6 +265,7 @@ private slots:
         Touch(f + "b.Bmp");
         Touch(f + "notes.txt");
         Touch(f + "tune.mid");
+        Touch(f + "walzer.OGG");
         QDir(f).mkpath("clip");
         Touch(f + "clip/sea.jpg");
         // 80 characters, tag included, then the rest of the line is a line of its own.
@@ -281,7 +282,8 @@ private slots:
         QCOMPARE(lists.ClipFiles, (std::vector<std::string>{F + "b.Bmp", F + "sea.bmp", F + "wave.JPG",
                                                             F + "./clip/sea.jpg", longPath}));
         QCOMPARE(lists.SoundFiles,
-                 (std::vector<std::string>{F + "song.mid", F + "tune.mid", F + "song.mid", F + "tune.mid"}));
+                 (std::vector<std::string>{F + "song.mid", F + "tune.mid", F + "walzer.OGG", F + "song.mid",
+                                           F + "tune.mid"}));
 
         // By file name without regard to case, the last equal entry winning.
         const auto entries = MakeFileListEntries(lists.ClipFiles, "/elsewhere/SEA.JPG", 103, 104);
@@ -301,9 +303,12 @@ private slots:
 
     void filtersInQtsForm() {
         QCOMPARE(QtFileFilter(LoadString(114)),
-                 QStringLiteral("File comuni (*.bmp *.jpg);;File Bitmap (*.bmp);;File Jpeg (*.jpg)"));
+                 QStringLiteral("File comuni (*.bmp *.jpg);;File Bitmap (*.bmp);;File Jpeg (*.jpg);;Altre immagini "
+                                "(*.jpeg *.png *.gif *.tif *.tiff *.webp *.heic *.heif *.avif *.jxl *.dng *.cr2 *.cr3 "
+                                "*.nef *.arw *.orf *.rw2 *.raf *.pef)"));
         QCOMPARE(QtFileFilter(LoadString(115)),
-                 QStringLiteral("File comuni (*.wav *.mid);;File Wave (*.wav);;File MIDI (*.mid)"));
+                 QStringLiteral("File comuni (*.wav *.mid);;File Wave (*.wav);;File MIDI (*.mid);;Musica (*.mp3 *.ogg "
+                                "*.oga *.opus *.flac)"));
         QCOMPARE(QtFileFilter("Tutti|*.*||"), QStringLiteral("Tutti (*.*)"));
     }
 

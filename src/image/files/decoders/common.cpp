@@ -79,6 +79,7 @@ bool MakeTarget(const StorageDesc* storage, int32_t bitsOffset, Target& target) 
 
 const std::vector<const Format*>& AllFormats() {
     static const std::vector<const Format*> formats = {&JpegFormat(), &PngFormat(), &GifFormat(),
+                                                       &TiffOrRawFormat(), &HeifFormat(), &JxlFormat(),
                                                        &TiffFormat(), &WebpFormat(), &BmpFormat()};
     return formats;
 }

@@ -95,6 +95,16 @@ const Format& GifFormat();
 const Format& TiffFormat();
 const Format& WebpFormat();
 const Format& BmpFormat();
+const Format& HeifFormat();  // HEIC and AVIF
+const Format& JxlFormat();
+const Format& RawFormat();   // camera RAW, for the per-format plug-ins
+// For the common decoder: TIFF-structured files, camera RAW among them, and the containers
+// only camera RAW uses; TiffOrRawName says which library reads a file ("tiff", "raw").
+const Format& TiffOrRawFormat();
+const char* TiffOrRawName(const Source& source);
+// libraw runs in a child process; a fuzzing build that wants libraw's work in its own
+// process (to see its coverage, crashes and all) clears this.
+extern bool RawInChildProcess;
 
 // Every format, for the common decoder: the first whose probe accepts the file's first
 // bytes reads it.
@@ -115,5 +125,9 @@ inline bool SwapsSides(int orientation) { return orientation >= 5 && orientation
 // Writes a decoded top-down picture of 3-byte pixels (w x h, `stride` bytes a row) into the
 // target, turned and mirrored as the orientation says.
 void WriteOriented(const uint8_t* pixels, int width, int height, int64_t stride, int orientation, const Target& target);
+// The same for `count` decoded rows from row `first` on, for decoders that deliver a few
+// rows at a time.
+void WriteOrientedRows(const uint8_t* rows, int first, int count, int64_t stride, int width, int height,
+                       int orientation, const Target& target);
 
 }  // namespace decoders

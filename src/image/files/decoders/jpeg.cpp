@@ -1,10 +1,17 @@
 // JPEG through TurboJPEG: decoded straight into the picture's rows; an EXIF orientation
-// that only mirrors rows or their order is applied by the decode itself, one that turns
-// the picture goes through a decoded copy.
+// that only mirrors rows or their order is applied by the decode itself. Pictures that
+// must be turned, and CMYK and YCCK pictures (decoded to CMYK and made 24-bit colour
+// here), are decoded row by row through libjpeg, each row written where it belongs.
 #include <turbojpeg.h>
+// jpeglib.h needs the declarations of stdio.h before it.
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
 
+#include <algorithm>
+#include <csetjmp>
 #include <cstring>
-#include <memory>
+#include <vector>
 
 #include "decode.h"
 
@@ -20,32 +27,66 @@ struct Decompressor {
 
 bool Probe(const uint8_t* h, size_t n) { return n >= 3 && h[0] == 0xFF && h[1] == 0xD8 && h[2] == 0xFF; }
 
-// The orientation from the first APP1 "Exif" segment.
-int Orientation(const Bytes& d) {
+// What the segments before the first scan say: the orientation from the first APP1 "Exif"
+// segment, and the marker of the frame (0xC0 baseline, 0xC2 progressive, ...).
+struct Segments {
+    int Orientation = 1;
+    uint8_t Frame = 0;
+};
+Segments ReadSegments(const Bytes& d) {
+    Segments s;
+    bool exif = false;
     size_t at = 2;
     while (at + 4 <= d.size() && d[at] == 0xFF) {
         const uint8_t marker = d[at + 1];
         if (marker == 0xD9 || marker == 0xDA) break;  // end of image, start of scan
         const size_t length = size_t(d[at + 2]) << 8 | d[at + 3];
         if (length < 2 || at + 2 + length > d.size()) break;
-        if (marker == 0xE1 && length >= 8 && std::memcmp(d.data() + at + 4, "Exif\0\0", 6) == 0)
-            return OrientationFromTiff(d.data() + at + 10, length - 8);
+        if (!exif && marker == 0xE1 && length >= 8 && std::memcmp(d.data() + at + 4, "Exif\0\0", 6) == 0) {
+            s.Orientation = OrientationFromTiff(d.data() + at + 10, length - 8);
+            exif = true;
+        }
+        if (!s.Frame && marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            s.Frame = marker;
         at += 2 + length;
     }
-    return 1;
+    return s;
 }
 
 struct Parsed {
     int Width = 0, Height = 0, Colour = 0, Orientation = 1;
+    bool Inked() const { return Colour == TJCS_CMYK || Colour == TJCS_YCCK; }
 };
+
+// CMYK samples to blue, green, red in place (4 bytes a pixel become 3). The samples are
+// stored inverted, 0 for full ink, as the print and scanning tools that write the Adobe
+// marker store them; files without the marker are read the same way, as ImageMagick reads
+// them. Each colour is its inverted ink times the inverted black: R = 255 (1 - C) (1 - K).
+// x / 255 rounded, for x up to 255 * 255.
+inline uint8_t Div255(unsigned x) { return uint8_t((x + 128 + ((x + 128) >> 8)) >> 8); }
+
+void InkToColour(uint8_t* pixels, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned c = pixels[4 * i], m = pixels[4 * i + 1], y = pixels[4 * i + 2], k = pixels[4 * i + 3];
+        pixels[3 * i] = Div255(y * k);
+        pixels[3 * i + 1] = Div255(m * k);
+        pixels[3 * i + 2] = Div255(c * k);
+    }
+}
 
 bool Parse(tjhandle tj, const Bytes& d, Parsed& p) {
     int subsampling = 0;
     if (!tj || d.empty() ||
         tjDecompressHeader3(tj, d.data(), static_cast<unsigned long>(d.size()), &p.Width, &p.Height, &subsampling, &p.Colour) != 0)
         return false;
-    p.Orientation = Orientation(d);
-    return SaneSize(p.Width, p.Height);
+    const Segments segments = ReadSegments(d);
+    p.Orientation = segments.Orientation;
+    if (!SaneSize(p.Width, p.Height)) return false;
+    // A progressive picture is decoded whole, every block of it held in memory, before any
+    // row is made. Its scans code every block of its largest component in at least one
+    // bit: a file smaller than that holds next to nothing of the picture it declares.
+    const int64_t blocks = ((int64_t(p.Width) + 7) / 8) * ((int64_t(p.Height) + 7) / 8);
+    return segments.Frame != 0xC2 || int64_t(d.size()) * 8 >= blocks;
 }
 
 bool ReadHeader(const Source& source, Info& info) {
@@ -58,6 +99,59 @@ bool ReadHeader(const Source& source, Info& info) {
     info.Type = grey ? ZISM_8BIT_GREY : ZISM_24BIT;
     info.Width = SwapsSides(p.Orientation) ? p.Height : p.Width;
     info.Height = SwapsSides(p.Orientation) ? p.Width : p.Height;
+    return true;
+}
+
+struct Failure {
+    jpeg_error_mgr Manager;
+    std::jmp_buf Jump;
+    bool ReadingRows = false;
+    bool DataEnded = false;  // the scan being read into rows ran out of data
+};
+[[noreturn]] void Fail(j_common_ptr c) { std::longjmp(reinterpret_cast<Failure*>(c->err)->Jump, 1); }
+// Warnings are not shown. One saying that the coded data stopped (the file's end, or a
+// marker in the middle of the data) while rows are read is noted: the rest of that scan
+// would only be filler. (Pictures of several scans are read whole before any row.)
+void Note(j_common_ptr c, int level) {
+    auto* failure = reinterpret_cast<Failure*>(c->err);
+    if (level < 0 && failure->ReadingRows && (c->err->msg_code == JWRN_JPEG_EOF || c->err->msg_code == JWRN_HIT_MARKER))
+        failure->DataEnded = true;
+}
+
+// Row by row: 24-bit colour rows of the decoded picture, turned as its orientation says.
+// Where the stream ends early the rows it holds are kept and the rest stay black: a small
+// file declaring a large picture costs no more than the rows it holds.
+bool ReadRows(const Bytes& d, const Parsed& p, const Target& t) {
+    jpeg_decompress_struct c;
+    Failure failure;
+    c.err = jpeg_std_error(&failure.Manager);
+    failure.Manager.error_exit = Fail;
+    failure.Manager.emit_message = Note;
+    std::vector<uint8_t> row;  // everything that lives across the error jump is made before it
+    if (setjmp(failure.Jump)) {
+        jpeg_destroy_decompress(&c);
+        return false;
+    }
+    jpeg_create_decompress(&c);
+    jpeg_mem_src(&c, d.data(), static_cast<unsigned long>(d.size()));
+    jpeg_read_header(&c, TRUE);
+    c.out_color_space = p.Inked() ? JCS_CMYK : JCS_EXT_BGR;
+    jpeg_start_decompress(&c);
+    if (int(c.output_width) != p.Width || int(c.output_height) != p.Height) Fail(reinterpret_cast<j_common_ptr>(&c));
+    row.resize(size_t(p.Width) * (p.Inked() ? 4 : 3));
+    // Once the data has stopped, the rows of the band of blocks being decoded are kept.
+    const int band = c.max_v_samp_factor * DCTSIZE;
+    failure.ReadingRows = true;
+    int y = 0;
+    for (; y < p.Height && !(failure.DataEnded && y % band == 0); ++y) {
+        JSAMPROW rows[1] = {row.data()};
+        if (jpeg_read_scanlines(&c, rows, 1) != 1) break;
+        if (p.Inked()) InkToColour(row.data(), size_t(p.Width));
+        WriteOrientedRows(row.data(), y, 1, int64_t(row.size()), p.Width, p.Height, p.Orientation, t);
+    }
+    std::fill(row.begin(), row.end(), uint8_t(0));
+    for (; y < p.Height; ++y) WriteOrientedRows(row.data(), y, 1, int64_t(row.size()), p.Width, p.Height, p.Orientation, t);
+    jpeg_destroy_decompress(&c);
     return true;
 }
 
@@ -82,15 +176,7 @@ bool ReadPixels(const Source& source, const Target& t) {
     if (t.Width != width || t.Height != height || t.BitCount != 8 * bytesPerPixel) return false;
     const auto size = static_cast<unsigned long>(d.size());
 
-    if (SwapsSides(p.Orientation)) {
-        const int64_t stride = int64_t(p.Width) * 3;
-        std::unique_ptr<uint8_t[]> decoded(new (std::nothrow) uint8_t[size_t(stride * p.Height)]);
-        if (!decoded || tjDecompress2(tj.Handle, d.data(), size, decoded.get(), p.Width, int(stride), p.Height,
-                                      TJPF_BGR, 0) != 0)
-            return false;
-        WriteOriented(decoded.get(), p.Width, p.Height, stride, p.Orientation, t);
-        return true;
-    }
+    if (p.Inked() || SwapsSides(p.Orientation)) return t.BitCount == 24 && ReadRows(d, p, t);
     // Rows go where they belong: top-down order writes row 0 first, bottom-up storage
     // asks TurboJPEG for bottom-up output. Orientations 3 and 4 flip that order.
     const bool flipRows = p.Orientation == 3 || p.Orientation == 4;

@@ -29,26 +29,32 @@ int OrientationFromTiff(const uint8_t* d, size_t n) {
     return 1;
 }
 
+void WriteOrientedRows(const uint8_t* rows, int first, int count, int64_t stride, int width, int height,
+                       int orientation, const Target& target) {
+    for (int r = 0; r < count; ++r) {
+        const int sy = first + r;  // source pixel (sx, sy) goes to target pixel (x, y)
+        const uint8_t* from = rows + int64_t(r) * stride;
+        if (!SwapsSides(orientation)) {
+            const bool mirror = orientation == 2 || orientation == 3;
+            const int y = orientation == 3 || orientation == 4 ? height - 1 - sy : sy;
+            uint8_t* to = target.Row(y);
+            if (!mirror) {
+                std::memcpy(to, from, size_t(width) * 3);
+                continue;
+            }
+            for (int sx = 0; sx < width; ++sx) std::memcpy(to + int64_t(width - 1 - sx) * 3, from + int64_t(sx) * 3, 3);
+            continue;
+        }
+        const int x = orientation == 5 || orientation == 8 ? sy : height - 1 - sy;
+        const bool reversed = orientation == 7 || orientation == 8;
+        for (int sx = 0; sx < width; ++sx)
+            std::memcpy(target.Row(reversed ? width - 1 - sx : sx) + int64_t(x) * 3, from + int64_t(sx) * 3, 3);
+    }
+}
+
 void WriteOriented(const uint8_t* pixels, int width, int height, int64_t stride, int orientation,
                    const Target& target) {
-    // Target pixel (x, y) comes from source pixel (sx, sy).
-    for (int y = 0; y < target.Height; ++y) {
-        uint8_t* row = target.Row(y);
-        for (int x = 0; x < target.Width; ++x) {
-            int sx = x, sy = y;
-            switch (orientation) {
-                case 2: sx = width - 1 - x; break;
-                case 3: sx = width - 1 - x, sy = height - 1 - y; break;
-                case 4: sy = height - 1 - y; break;
-                case 5: sx = y, sy = x; break;
-                case 6: sx = y, sy = height - 1 - x; break;
-                case 7: sx = width - 1 - y, sy = height - 1 - x; break;
-                case 8: sx = width - 1 - y, sy = x; break;
-                default: break;
-            }
-            std::memcpy(row + int64_t(x) * 3, pixels + int64_t(sy) * stride + int64_t(sx) * 3, 3);
-        }
-    }
+    WriteOrientedRows(pixels, 0, height, stride, width, height, orientation, target);
 }
 
 }  // namespace decoders

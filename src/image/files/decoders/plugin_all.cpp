@@ -8,8 +8,10 @@
 using namespace decoders;
 
 namespace {
+// The depth a picture of each type is delivered at. The program does not read 16-bit
+// pictures through this library, so those come as 24-bit colour.
 int BitsOf(int type) {
-    static constexpr int bits[] = {1, 24, 4, 8, 4, 8, 16, 16, 32, 48};
+    static constexpr int bits[] = {1, 24, 4, 8, 4, 8, 24, 24, 32, 48};
     return type >= 0 && type <= 9 ? bits[type] : 0;
 }
 
@@ -57,12 +59,6 @@ WBQ_EXPORT int32_t AllReadHeader(const char* path, BITMAPINFOHEADER* header) {
     header->biBitCount = uint16_t(BitsOf(info.Type));
     header->biXPelsPerMeter = info.XResolution;
     header->biYPelsPerMeter = info.YResolution;
-    if (info.Type == ZISM_16BIT_555 || info.Type == ZISM_16BIT_565) {
-        header->biCompression = BI_BITFIELDS;
-        const uint32_t masks[3] = {info.Type == ZISM_16BIT_555 ? 0x7C00u : 0xF800u,
-                                   info.Type == ZISM_16BIT_555 ? 0x3E0u : 0x7E0u, 0x1Fu};
-        std::memcpy(reinterpret_cast<uint8_t*>(header) + 40, masks, sizeof masks);
-    }
     WbqPalette* palette = MakePalette(info);
     header->biClrUsed = palette ? palette->Count : 0;
     std::free(palette);
@@ -85,6 +81,14 @@ WBQ_EXPORT int32_t AllReadDIBImg(const char* path, const StorageDesc* storage, i
     if (!format) return 0;
     if (callback) callback(0, 0, 0);
     return format->ReadPixels(source, target) ? 1 : 0;
+}
+
+WBQ_EXPORT const char* AllReadDecoderName(const char* path) {
+    OpenFile file(path);
+    const Source source = SourceOfFd(file.Fd);
+    const Format* format = source.Fd < 0 ? nullptr : FormatOf(source);
+    if (!format) return nullptr;
+    return format == &TiffOrRawFormat() ? TiffOrRawName(source) : format->Name;
 }
 
 WBQ_EXPORT const char* AllGetCommonPath(void) {

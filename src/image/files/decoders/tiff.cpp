@@ -1,7 +1,9 @@
 // TIFF through libtiff. 8-bit grey and palette pictures in strips, standing the right way
 // up, are read row by row straight into the picture and stay grey (type 5) or palette
-// (type 3); every other picture goes through libtiff's RGBA reader and arrives as 24-bit,
-// turned and mirrored as its orientation tag says, transparency composed over black.
+// (type 3); every other picture goes through libtiff's RGBA reader, a strip or a row of
+// tiles at a time, and arrives as 24-bit, turned and mirrored as its orientation tag says,
+// transparency composed over black. Strips and tiles are checked against the file before
+// anything of the picture's size is allocated.
 #include <tiffio.h>
 
 #include <algorithm>
@@ -49,6 +51,48 @@ struct Tiff {
     }
 };
 
+// The most one stored byte can become, for the packings whose limit is known: a PackBits
+// run of 128 bytes takes 2, a Deflate stream makes at most 1032 bytes of one. 0: no limit
+// is known (the strip must only lie in the file).
+uint64_t MostPerByte(uint16_t compression) {
+    switch (compression) {
+        case COMPRESSION_NONE: return 1;
+        case COMPRESSION_PACKBITS: return 64;
+        case COMPRESSION_ADOBE_DEFLATE: case COMPRESSION_DEFLATE: return 1032;
+        default: return 0;
+    }
+}
+
+// Whether every strip or tile lies inside the file and can hold its share of the picture,
+// checked before anything of the picture's size is allocated, so that a small file that
+// declares a large picture is refused at once.
+bool StorageFits(TIFF* tif, uint64_t fileSize, uint32_t height) {
+    const bool tiled = TIFFIsTiled(tif);
+    const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    if (count == 0) return false;
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const uint64_t most = MostPerByte(compression);
+    uint32_t rowsPerStrip = height;
+    if (!tiled) TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, height);
+    const uint32_t stripsPerPlane = (height + rowsPerStrip - 1) / rowsPerStrip;
+    const uint64_t tileBytes = tiled ? uint64_t(TIFFTileSize64(tif)) : 0;
+    if (tiled && tileBytes == 0) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t offset = TIFFGetStrileOffset(tif, i), bytes = TIFFGetStrileByteCount(tif, i);
+        if (bytes == 0 || offset > fileSize || bytes > fileSize - offset) return false;
+        if (!most) continue;
+        uint64_t needed = tileBytes;
+        if (!tiled) {
+            const uint32_t first = (i % stripsPerPlane) * rowsPerStrip;
+            needed = uint64_t(TIFFVStripSize64(tif, std::min(rowsPerStrip, height - first)));
+        }
+        if (needed == 0 || bytes * most < needed) return false;
+    }
+    return true;
+}
+
 struct Shape {
     uint32_t Width = 0, Height = 0;
     int Orientation = 1;
@@ -60,7 +104,8 @@ bool GetShape(TIFF* tif, Shape& s) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
     s.Orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
     char message[1024];
-    return SaneSize(s.Width, s.Height) && TIFFRGBAImageOK(tif, message);
+    return SaneSize(s.Width, s.Height) && TIFFRGBAImageOK(tif, message) &&
+           StorageFits(tif, static_cast<Cursor*>(TIFFClientdata(tif))->Data->size(), s.Height);
 }
 
 // The type of an 8-bit, one-sample grey or palette picture read as it is stored; none
@@ -116,26 +161,43 @@ bool ReadPixels(const Source& source, const Target& target) {
         if (target.Width != width || target.Height != height || target.BitCount != 8) return false;
         if (TIFFScanlineSize(t.File) > target.RowBytes) return false;
         for (int y = 0; y < height; ++y)
-            if (TIFFReadScanline(t.File, target.Row(y), uint32_t(y), 0) < 0) return true;  // what was read stays
+            if (TIFFReadScanline(t.File, target.Row(y), uint32_t(y), 0) < 0) return false;
         return true;
     }
     if (target.Width != width || target.Height != height || target.BitCount != 24) return false;
-    // The raster as stored, first stored row first (asking for the file's own orientation
-    // makes libtiff flip nothing); the orientation is applied while writing.
-    std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[size_t(s.Width) * s.Height]);
-    if (!raster || !TIFFReadRGBAImageOriented(t.File, s.Width, s.Height, raster.get(), s.Orientation, 0))
-        return false;
-    // RGBA (alpha premultiplied, that is over black) to blue, green, red in place.
-    auto* bytes = reinterpret_cast<uint8_t*>(raster.get());
-    const size_t pixels = size_t(s.Width) * s.Height;
-    for (size_t i = 0; i < pixels; ++i) {
-        const uint32_t p = raster[i];
-        bytes[3 * i] = uint8_t(TIFFGetB(p));
-        bytes[3 * i + 1] = uint8_t(TIFFGetG(p));
-        bytes[3 * i + 2] = uint8_t(TIFFGetR(p));
+    // Bands of rows as stored, first stored row first (asking for the file's own
+    // orientation makes libtiff flip nothing), a strip or a row of tiles at a time; the
+    // orientation is applied while writing. The first band that fails fails the picture.
+    TIFFRGBAImage image;
+    char message[1024];
+    if (!TIFFRGBAImageBegin(&image, t.File, 1, message)) return false;
+    image.req_orientation = uint16_t(s.Orientation);
+    uint32_t band = s.Height;
+    if (TIFFIsTiled(t.File)) TIFFGetField(t.File, TIFFTAG_TILELENGTH, &band);
+    else TIFFGetFieldDefaulted(t.File, TIFFTAG_ROWSPERSTRIP, &band);
+    band = std::clamp<uint32_t>(band, 1, s.Height);
+    std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[size_t(s.Width) * band]);
+    bool ok = raster != nullptr;
+    for (uint32_t row = 0; ok && row < s.Height; row += band) {
+        const uint32_t rows = std::min(band, s.Height - row);
+        image.row_offset = int(row);
+        image.col_offset = 0;
+        ok = TIFFRGBAImageGet(&image, raster.get(), s.Width, rows) != 0;
+        if (!ok) break;
+        // RGBA (alpha premultiplied, that is over black) to blue, green, red in place.
+        auto* bytes = reinterpret_cast<uint8_t*>(raster.get());
+        const size_t pixels = size_t(s.Width) * rows;
+        for (size_t i = 0; i < pixels; ++i) {
+            const uint32_t p = raster[i];
+            bytes[3 * i] = uint8_t(TIFFGetB(p));
+            bytes[3 * i + 1] = uint8_t(TIFFGetG(p));
+            bytes[3 * i + 2] = uint8_t(TIFFGetR(p));
+        }
+        WriteOrientedRows(bytes, int(row), int(rows), int64_t(s.Width) * 3, int(s.Width), int(s.Height), s.Orientation,
+                          target);
     }
-    WriteOriented(bytes, int(s.Width), int(s.Height), int64_t(s.Width) * 3, s.Orientation, target);
-    return true;
+    TIFFRGBAImageEnd(&image);
+    return ok;
 }
 }  // namespace
 

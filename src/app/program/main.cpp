@@ -1,0 +1,42 @@
+// brisu: the slide show. "brisu /lst:ALBUM.lst" plays an album full screen; "brisu /c"
+// opens the settings alone.
+#include <QApplication>
+#include <QIcon>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "picture_files.h"
+#include "program_fonts.h"
+#include "qt_translations.h"
+#include "show_app.h"
+
+namespace {
+// Qt would stop inside its platform plug-in with a long message of its own.
+bool DisplayAvailable() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!DisplayAvailable()) {
+        std::fputs("brisu: no display (DISPLAY and WAYLAND_DISPLAY are unset); run it on a desktop or under xvfb-run\n",
+                   stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brisu"));
+    QApplication::setOrganizationName(QStringLiteral("Brisu"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/brisu.png")));
+    InstallQtItalian();
+    SetProgramFontSubstitutes();
+
+    // The arguments as bytes: a list's path is a file name, not necessarily valid text.
+    CShowApp show(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), ExecutableFolder());
+    QObject::connect(&show, &CShowApp::Finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (!show.Start()) return show.ExitCode();
+    return app.exec();
+}

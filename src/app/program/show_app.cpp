@@ -1,0 +1,67 @@
+#include "show_app.h"
+
+#include "command_line.h"
+#include "picture_files.h"
+#include "program_folder.h"
+#include "sdl_sound_player.h"
+
+namespace {
+std::string ToStd(const QString& text) { return text.toStdString(); }
+}  // namespace
+
+CShowApp::CShowApp(std::vector<std::string> arguments, std::string programFolder)
+    : Arguments(std::move(arguments)), Folder(std::move(programFolder)) {}
+
+CShowApp::~CShowApp() {
+    // The sound goes first: its audio thread may still post to the window.
+    SoundOut.reset();
+    ShowWindow.reset();
+    Album.reset();
+}
+
+void CShowApp::LoadSkinPictures() {
+    const std::string folder = ToStd(SkinFolder(QString::fromStdString(Folder)));
+    for (int i = 0; i < kSkinPictures; ++i) {
+        auto picture = std::make_unique<ZIsm>();
+        if (LoadFile(*picture, folder + "DLG_P" + std::to_string(i + 1) + ".jpg")) {
+            picture->EnableWrap(true);  // repeats when drawn over a larger area
+            Skin[size_t(i)] = std::move(picture);
+        }
+    }
+}
+
+bool CShowApp::Start() {
+    Exit = 1;
+    // Another show ends before this one begins (or after 5 s, whichever comes first).
+    Guard.Acquire(5000);
+    LoadSkinPictures();
+    Settings = ToStd(SettingsFilePath(QString::fromStdString(Folder)));
+    Album = std::make_unique<SlideList>(Folder, kProgramName, MessageBoxes);
+    const bool made = Album->CreateShowWindow([this](SlideList& slides, const std::string&, const std::string&) -> ShowHost* {
+        ShowWindow = std::make_unique<CShowWnd>(slides, Settings, Folder);
+        return &ShowWindow->Core();
+    });
+    if (!made || !ShowWindow) return false;
+    MessageBoxes.SetOwner(ShowWindow.get());
+    connect(ShowWindow.get(), &CShowWnd::ShowEnded, this, &CShowApp::Finished, Qt::QueuedConnection);
+    connect(&Guard, &InstanceGuard::EndRequested, ShowWindow.get(), &CShowWnd::OnEndRequested);
+    // The end of a MIDI piece may be told on the audio thread: the show hears of it on its own.
+    CShowWnd* window = ShowWindow.get();
+    SoundOut = std::make_unique<SdlSoundPlayer>([window](bool successful) {
+        QMetaObject::invokeMethod(window, [window, successful] { window->OnMidiFinished(successful); },
+                                  Qt::QueuedConnection);
+    });
+    ShowWindow->SetSound(SoundOut.get());
+
+    const StartRequest request = ReadCommandLine(Arguments);
+    if (request.OpenSettingsOnly) {
+        ShowWindow->RunSettingsOnly();
+        Exit = 0;
+        return false;
+    }
+    if (!Album->LoadList(request.ListPath)) return false;
+    if (!ShowWindow->StartShow()) return false;
+    Exit = 0;
+    // Ended already (Escape during the first picture's effect): no loop to run.
+    return !ShowWindow->HasEnded();
+}

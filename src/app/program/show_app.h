@@ -1,0 +1,57 @@
+// CShowApp: the program's start-up. In order: the single-instance guard, the skin
+// pictures, the program folder and the settings file, the slide list, the show window,
+// the sound, the command line, the list file and the first picture.
+#pragma once
+
+#include <QObject>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "message_boxes.h"
+#include "instance_guard.h"
+#include "program_paths.h"
+#include "show_window.h"
+#include "slide_list.h"
+#include "zism.h"
+
+class CShowApp : public QObject {
+    Q_OBJECT
+
+public:
+    // `arguments` without the program's own name, as the system gave them (a path need
+    // not be valid text); `programFolder` ends in '/'.
+    CShowApp(std::vector<std::string> arguments, std::string programFolder);
+    ~CShowApp() override;
+
+    // True when a show runs and the program's event loop should start; otherwise the
+    // program ends at once with ExitCode().
+    bool Start();
+    int ExitCode() const { return Exit; }
+
+    static constexpr int kSkinPictures = 4;
+    // DLG_P1.jpg ... DLG_P4.jpg; a slot stays empty when its picture cannot be read.
+    const std::array<std::unique_ptr<ZIsm>, kSkinPictures>& SkinPictures() const { return Skin; }
+    const std::string& ProgramFolder() const { return Folder; }
+    const std::string& SettingsPath() const { return Settings; }
+    SlideList* Slides() const { return Album.get(); }
+    CShowWnd* Window() const { return ShowWindow.get(); }
+
+signals:
+    // The show has ended: the program's event loop may return.
+    void Finished();
+
+private:
+    void LoadSkinPictures();
+
+    std::vector<std::string> Arguments;
+    std::string Folder, Settings;
+    int Exit = 0;
+    InstanceGuard Guard;
+    std::array<std::unique_ptr<ZIsm>, kSkinPictures> Skin;
+    QtMessageBoxHost MessageBoxes;
+    std::unique_ptr<SlideList> Album;
+    std::unique_ptr<CShowWnd> ShowWindow;
+    std::unique_ptr<SoundPlayer> SoundOut;
+};

@@ -1,0 +1,102 @@
+// HEIF (HEIC, AVIF) through libheif: the primary image, decoded with the file's rotation,
+// mirroring and cropping applied by libheif, deeper samples reduced to 8 bits by libheif,
+// transparency composed over black.
+#include <libheif/heif.h>
+
+#include <cstring>
+
+#include "decode.h"
+#include "library_limits.h"
+
+namespace decoders {
+namespace {
+
+// An HEVC or AV1 picture rarely needs fewer than a byte for a thousand pixels.
+constexpr int64_t kPixelsPerByte = 1024;
+// libheif refuses pictures wider or taller than this before it allocates anything.
+constexpr int kLibraryMaxSide = 32768;
+
+bool Probe(const uint8_t* h, size_t n) {
+    if (n < 12 || std::memcmp(h + 4, "ftyp", 4) != 0) return false;
+    static constexpr const char* brands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx",
+                                             "mif1", "msf1", "avif", "avis"};
+    for (const char* brand : brands)
+        if (std::memcmp(h + 8, brand, 4) == 0) return true;
+    return false;
+}
+
+struct Heif {
+    heif_context* Context = heif_context_alloc();
+    heif_image_handle* Primary = nullptr;
+    heif_image* Image = nullptr;
+    ~Heif() {
+        if (Image) heif_image_release(Image);
+        if (Primary) heif_image_handle_release(Primary);
+        if (Context) heif_context_free(Context);
+    }
+    // Reads the file's boxes (not its pictures) and finds the primary image.
+    bool Open(const Bytes& d) {
+        if (!Context || d.empty()) return false;
+        heif_context_set_maximum_image_size_limit(Context, kLibraryMaxSide);
+        if (heif_context_read_from_memory_without_copy(Context, d.data(), d.size(), nullptr).code != heif_error_Ok ||
+            heif_context_get_primary_image_handle(Context, &Primary).code != heif_error_Ok)
+            return false;
+        return WithinWork(Width(), Height(), int64_t(d.size()), kPixelsPerByte);
+    }
+    // The size after the file's transformations.
+    int Width() const { return heif_image_handle_get_width(Primary); }
+    int Height() const { return heif_image_handle_get_height(Primary); }
+};
+
+bool ReadHeader(const Source& source, Info& info) {
+    const Bytes d = source.ReadAll();
+    Heif heif;
+    if (!heif.Open(d)) return false;
+    info.Type = ZISM_24BIT;
+    info.Width = heif.Width();
+    info.Height = heif.Height();
+    return true;
+}
+
+bool ReadPixels(const Source& source, const Target& t) {
+    const Bytes d = source.ReadAll();
+    Heif heif;
+    if (!heif.Open(d) || t.Width != heif.Width() || t.Height != heif.Height() || t.BitCount != 24) return false;
+    const bool alpha = heif_image_handle_has_alpha_channel(heif.Primary);
+    const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(heif.Primary);
+    heif_decoding_options* options = heif_decoding_options_alloc();
+    if (!options) return false;
+    options->convert_hdr_to_8bit = 1;
+    const heif_error error = heif_decode_image(heif.Primary, &heif.Image, heif_colorspace_RGB,
+                                               alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options);
+    heif_decoding_options_free(options);
+    if (error.code != heif_error_Ok || !heif.Image) return false;
+    if (heif_image_get_width(heif.Image, heif_channel_interleaved) != t.Width ||
+        heif_image_get_height(heif.Image, heif_channel_interleaved) != t.Height ||
+        heif_image_get_bits_per_pixel_range(heif.Image, heif_channel_interleaved) != 8)
+        return false;
+    int stride = 0;
+    const uint8_t* pixels = heif_image_get_plane_readonly(heif.Image, heif_channel_interleaved, &stride);
+    if (!pixels || stride < t.Width * (alpha ? 4 : 3)) return false;
+    for (int y = 0; y < t.Height; ++y) {
+        const uint8_t* in = pixels + int64_t(y) * stride;
+        uint8_t* out = t.Row(y);
+        if (!alpha) {
+            for (int x = 0; x < t.Width; ++x, in += 3, out += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0];
+        } else if (premultiplied) {
+            for (int x = 0; x < t.Width; ++x, in += 4, out += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0];
+        } else {
+            for (int x = 0; x < t.Width; ++x, in += 4, out += 3)
+                out[0] = OverBlack(in[2], in[3]), out[1] = OverBlack(in[1], in[3]), out[2] = OverBlack(in[0], in[3]);
+        }
+    }
+    return true;
+}
+}  // namespace
+
+const Format& HeifFormat() {
+    static const Format format{"heif", Probe, ReadHeader, ReadPixels};
+    return format;
+}
+
+}  // namespace decoders

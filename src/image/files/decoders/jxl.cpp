@@ -1,0 +1,131 @@
+// JPEG XL through libjxl: the first frame (animations coalesced by libjxl), turned and
+// mirrored by libjxl as its orientation says, in sRGB (libjxl converts pictures stored in
+// its own colour space, and tone-maps HDR ones to an SDR display's 255 nits), 8 bits a
+// sample, transparency composed over black.
+#include <jxl/decode.h>
+#include <jxl/thread_parallel_runner.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "decode.h"
+#include "library_limits.h"
+
+namespace decoders {
+namespace {
+
+// A JPEG XL file rarely needs fewer than a byte for a thousand pixels.
+constexpr int64_t kPixelsPerByte = 1024;
+// Decoding threads: a few are enough for one photo, and the machine has other work.
+constexpr size_t kMaxThreads = 4;
+
+bool Probe(const uint8_t* h, size_t n) {
+    static constexpr uint8_t container[12] = {0, 0, 0, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+    return (n >= 2 && h[0] == 0xFF && h[1] == 0x0A) || (n >= 12 && std::memcmp(h, container, 12) == 0);
+}
+
+struct Decoder {
+    JxlDecoder* Handle = JxlDecoderCreate(nullptr);
+    void* Runner = nullptr;
+    ~Decoder() {
+        if (Handle) JxlDecoderDestroy(Handle);
+        if (Runner) JxlThreadParallelRunnerDestroy(Runner);
+    }
+};
+
+// The delivered size (after orientation) from the basic information.
+bool SizeOf(const JxlBasicInfo& info, int64_t fileBytes, int& width, int& height) {
+    const bool swapped = info.orientation >= JXL_ORIENT_TRANSPOSE;
+    width = int(std::min<uint32_t>(swapped ? info.ysize : info.xsize, 1u << 30));
+    height = int(std::min<uint32_t>(swapped ? info.xsize : info.ysize, 1u << 30));
+    return WithinWork(width, height, fileBytes, kPixelsPerByte);
+}
+
+// Decodes the header and, with `rgba`, the first frame as 8-bit RGBA rows.
+bool Decode(const Bytes& d, int& width, int& height, std::vector<uint8_t>* rgba, bool* premultiplied) {
+    Decoder dec;
+    if (!dec.Handle || d.empty()) return false;
+    const int events = JXL_DEC_BASIC_INFO | (rgba ? JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE : 0);
+    if (JxlDecoderSubscribeEvents(dec.Handle, events) != JXL_DEC_SUCCESS) return false;
+    if (rgba) {
+        const size_t threads = std::min(JxlThreadParallelRunnerDefaultNumWorkerThreads(), kMaxThreads);
+        dec.Runner = threads > 1 ? JxlThreadParallelRunnerCreate(nullptr, threads) : nullptr;
+        if (dec.Runner && JxlDecoderSetParallelRunner(dec.Handle, JxlThreadParallelRunner, dec.Runner) != JXL_DEC_SUCCESS)
+            return false;
+    }
+    if (JxlDecoderSetInput(dec.Handle, d.data(), d.size()) != JXL_DEC_SUCCESS) return false;
+    JxlDecoderCloseInput(dec.Handle);
+    JxlBasicInfo info{};
+    const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    for (;;) {
+        switch (JxlDecoderProcessInput(dec.Handle)) {
+            case JXL_DEC_BASIC_INFO:
+                if (JxlDecoderGetBasicInfo(dec.Handle, &info) != JXL_DEC_SUCCESS ||
+                    !SizeOf(info, int64_t(d.size()), width, height))
+                    return false;
+                if (!rgba) return true;
+                if (premultiplied) *premultiplied = info.alpha_bits != 0 && info.alpha_premultiplied;
+                break;
+            case JXL_DEC_COLOR_ENCODING: {
+                // A preference only: pictures that keep their own colour space stay in it.
+                JxlColorEncoding srgb{};
+                srgb.color_space = info.num_color_channels == 1 ? JXL_COLOR_SPACE_GRAY : JXL_COLOR_SPACE_RGB;
+                srgb.white_point = JXL_WHITE_POINT_D65;
+                srgb.primaries = JXL_PRIMARIES_SRGB;
+                srgb.transfer_function = JXL_TRANSFER_FUNCTION_SRGB;
+                srgb.rendering_intent = JXL_RENDERING_INTENT_PERCEPTUAL;
+                JxlDecoderSetPreferredColorProfile(dec.Handle, &srgb);
+                JxlDecoderSetDesiredIntensityTarget(dec.Handle, 255.0f);
+                break;
+            }
+            case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
+                size_t bytes = 0;
+                if (JxlDecoderImageOutBufferSize(dec.Handle, &format, &bytes) != JXL_DEC_SUCCESS ||
+                    bytes != size_t(width) * size_t(height) * 4)
+                    return false;
+                rgba->assign(bytes, 0);
+                if (JxlDecoderSetImageOutBuffer(dec.Handle, &format, rgba->data(), bytes) != JXL_DEC_SUCCESS) return false;
+                break;
+            }
+            case JXL_DEC_FULL_IMAGE:
+                return !rgba->empty();  // the first frame is all we show
+            default:  // an error, input cut short, or the end without a picture
+                return false;
+        }
+    }
+}
+
+bool ReadHeader(const Source& source, Info& info) {
+    if (!Decode(source.ReadAll(), info.Width, info.Height, nullptr, nullptr)) return false;
+    info.Type = ZISM_24BIT;
+    return true;
+}
+
+bool ReadPixels(const Source& source, const Target& t) {
+    int width = 0, height = 0;
+    bool premultiplied = false;
+    std::vector<uint8_t> rgba;
+    if (t.BitCount != 24 || !Decode(source.ReadAll(), width, height, &rgba, &premultiplied) || width != t.Width ||
+        height != t.Height)
+        return false;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = rgba.data() + size_t(y) * size_t(width) * 4;
+        uint8_t* out = t.Row(y);
+        if (premultiplied) {
+            for (int x = 0; x < width; ++x, in += 4, out += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0];
+        } else {
+            for (int x = 0; x < width; ++x, in += 4, out += 3)
+                out[0] = OverBlack(in[2], in[3]), out[1] = OverBlack(in[1], in[3]), out[2] = OverBlack(in[0], in[3]);
+        }
+    }
+    return true;
+}
+}  // namespace
+
+const Format& JxlFormat() {
+    static const Format format{"jxl", Probe, ReadHeader, ReadPixels};
+    return format;
+}
+
+}  // namespace decoders

@@ -1,0 +1,153 @@
+#include "frame_painter.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+#include <vector>
+
+namespace {
+QRect ToQRect(const ZRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+// Blue, green, red triples into frame pixels (0xFFRRGGBB). Each pixel but the last is
+// read as four bytes, the fourth being the next pixel's blue, which the alpha replaces.
+void ExpandRowScalar(const uint8_t* bgr, QRgb* out, int n) {
+    static_assert(std::endian::native == std::endian::little, "frame pixels are read as little-endian words");
+    if (n <= 0) return;
+    for (int i = 0; i < n - 1; ++i) {
+        uint32_t v;
+        std::memcpy(&v, bgr + 3 * i, 4);
+        out[i] = v | 0xFF000000u;
+    }
+    const uint8_t* last = bgr + 3 * (n - 1);
+    out[n - 1] = 0xFF000000u | uint32_t(last[2]) << 16 | uint32_t(last[1]) << 8 | last[0];
+}
+
+#if defined(__x86_64__)
+// Four pixels a shuffle; the frame is written past the cache, since a frame at screen size
+// is larger than the cache and is read next by the copy to the window.
+__attribute__((target("ssse3"))) void ExpandRowSsse3(const uint8_t* bgr, QRgb* out, int n) {
+    int i = 0;
+    while (i < n && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0) ++i;
+    ExpandRowScalar(bgr, out, std::min(i, n));
+    const __m128i shuffle = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    // Each load reads 16 bytes for 12: stop while 4 bytes remain past the group.
+    for (; i + 6 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 3 * i));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_shuffle_epi8(v, shuffle), alpha));
+    }
+    _mm_sfence();
+    ExpandRowScalar(bgr + 3 * i, out + i, n - i);
+}
+#endif
+
+void ExpandRow(const uint8_t* bgr, QRgb* out, int n) {
+#if defined(__x86_64__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) return ExpandRowSsse3(bgr, out, n);
+#endif
+    ExpandRowScalar(bgr, out, n);
+}
+
+// The pixels of row y of a 24-bit picture, or none when the block does not hold them.
+const uint8_t* Row24(const ZIsm& picture, int y) {
+    const bool bottomUp = picture.Header->biHeight > 0;
+    const int64_t row = bottomUp ? int64_t(picture.Height - 1 - y) : y;
+    return picture.DataBlock->GetPointer(picture.BitsOffset + row * picture.RowBytes, int64_t(picture.Width()) * 3);
+}
+}  // namespace
+
+QImage MakeFrame(int width, int height) {
+    QImage frame(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    return frame;
+}
+
+void DrawPictureInto(QImage& frame, const QRegion& clip, const ZIsm& picture, const ZRect& at) {
+    if (!picture.HasPicture() || !picture.DataBlock) return;
+    const QRect source(at.left, at.top, std::min(at.Width(), picture.Width()), std::min(at.Height(), picture.Height));
+    const QRegion area = clip.intersected(source).intersected(frame.rect());
+    const bool direct = picture.BitCount() == 24;
+    std::vector<uint8_t> buffer;
+    for (const QRect& r : area) {
+        const int x0 = r.left() - at.left, n = r.width();
+        if (!direct) buffer.resize(size_t(n) * 3 + 8);
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const int sy = y - at.top;
+            const uint8_t* bgr = nullptr;
+            if (direct) {
+                if (const uint8_t* row = Row24(picture, sy)) bgr = row + 3 * x0;
+            } else if (picture.ReadSpanRGB(x0, x0 + n - 1, sy, buffer.data())) {
+                bgr = buffer.data();
+            }
+            if (bgr) ExpandRow(bgr, reinterpret_cast<QRgb*>(frame.scanLine(y)) + r.left(), n);
+        }
+    }
+}
+
+void TilePictureInto(QImage& frame, const QRegion& clip, const ZIsm& picture, const ZRect& rect) {
+    if (!picture.HasPicture()) return;
+    const QRegion area = clip.intersected(ToQRect(rect)).intersected(frame.rect());
+    std::vector<uint8_t> buffer;
+    for (const QRect& r : area) {
+        buffer.resize(size_t(r.width()) * 3 + 8);
+        const int x0 = r.left() - rect.left;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            // Wrapped reading repeats the picture from (0, 0) at the rectangle's corner.
+            if (picture.ReadSpanRGB(x0, x0 + r.width() - 1, y - rect.top, buffer.data()))
+                ExpandRow(buffer.data(), reinterpret_cast<QRgb*>(frame.scanLine(y)) + r.left(), r.width());
+        }
+    }
+}
+
+void FillInto(QImage& frame, const QRegion& clip, const ZRect& rect, uint32_t colourRef) {
+    const QRect covered(rect.left, rect.top, rect.Width() - 1, rect.Height() - 1);
+    if (covered.isEmpty()) return;
+    const QRgb pixel = FramePixel(colourRef);
+    for (const QRect& r : clip.intersected(covered).intersected(frame.rect())) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
+            std::fill(line + r.left(), line + r.left() + r.width(), pixel);
+        }
+    }
+}
+
+void DrawCaptionsInto(QImage& frame, const QRegion& clip, const CaptionLayout& captions, const QFont& font) {
+    if (!captions.Any) return;
+    QPainter painter(&frame);
+    painter.setFont(font);
+    const QFontMetrics metrics(font, &frame);
+    const int height = metrics.ascent() + metrics.descent();
+    for (const CaptionLine* line : {&captions.Title, &captions.Memo}) {
+        if (!line->Shown) continue;
+        const QString text = QString::fromUtf8(line->Text.data(), qsizetype(line->Text.size()));
+        const QRect rect = ToQRect(line->Rect);
+        painter.setClipRegion(clip.intersected(rect));
+        // Opaque text: the background covers the text's own cell, centred in the line.
+        const int width = metrics.horizontalAdvance(text);
+        const QRect cell(rect.left() + (rect.width() - width) / 2, rect.top(), width, height);
+        painter.fillRect(cell.intersected(rect), QColor(FramePixel(captions.BackColour)));
+        painter.setPen(QColor(FramePixel(captions.TextColour)));
+        painter.drawText(cell.left(), rect.top() + metrics.ascent(), text);
+    }
+}
+
+void DrawPlanInto(QImage& frame, const QRegion& clip, const PaintPlan& plan, const PaintSources& sources) {
+    if (plan.DrawClip && sources.Clip) TilePictureInto(frame, clip, *sources.Clip, sources.ClientRect);
+    if (sources.Clip) {
+        // Parts of the same tiling: the tiles stay anchored at ClientRect's origin.
+        for (const ZRect& part : plan.ClipParts) {
+            const QRect r(part.left, part.top, part.Width(), part.Height());
+            TilePictureInto(frame, clip.intersected(r), *sources.Clip, sources.ClientRect);
+        }
+    }
+    for (const PaintPlan::Fill& fill : plan.Fills) FillInto(frame, clip, fill.Rect, fill.Colour);
+    if (plan.DrawCaptions && sources.CaptionFont) DrawCaptionsInto(frame, clip, plan.Captions, *sources.CaptionFont);
+    if (sources.Composition) DrawPictureInto(frame, clip, *sources.Composition, plan.CompositionAt);
+}

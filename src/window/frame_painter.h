@@ -1,0 +1,37 @@
+// Draws the show's paint plans into the window's frame: a persistent picture of the whole
+// window in device pixels, in the order the plan gives (the tiled background picture, the
+// fills, the captions, then the composition one to one), clipped to the region that was
+// invalidated. The window's paint event only copies from the frame.
+#pragma once
+
+#include <QImage>
+#include <QRegion>
+
+#include "show_core.h"
+
+class QFont;
+
+// A colour reference 0x00BBGGRR as a frame pixel.
+inline QRgb FramePixel(uint32_t colourRef) {
+    return qRgb(int(colourRef & 0xFF), int((colourRef >> 8) & 0xFF), int((colourRef >> 16) & 0xFF));
+}
+
+// A frame for a window of `width` x `height` device pixels.
+QImage MakeFrame(int width, int height);
+
+// The part (0, 0, width, height) of `picture` at `at`, one to one, within `clip`.
+void DrawPictureInto(QImage& frame, const QRegion& clip, const ZIsm& picture, const ZRect& at);
+// `picture` (wrapped) repeated over `rect` from its top-left corner, within `clip`.
+void TilePictureInto(QImage& frame, const QRegion& clip, const ZIsm& picture, const ZRect& rect);
+// The rectangle less its last column and row, as the platform's rectangle fill covers.
+void FillInto(QImage& frame, const QRegion& clip, const ZRect& rect, uint32_t colourRef);
+// Opaque caption lines: the background behind the text, the text centred in its line.
+void DrawCaptionsInto(QImage& frame, const QRegion& clip, const CaptionLayout& captions, const QFont& font);
+
+struct PaintSources {
+    const ZIsm* Composition = nullptr;
+    const ZIsm* Clip = nullptr;
+    ZRect ClientRect;
+    const QFont* CaptionFont = nullptr;
+};
+void DrawPlanInto(QImage& frame, const QRegion& clip, const PaintPlan& plan, const PaintSources& sources);

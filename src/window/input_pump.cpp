@@ -1,0 +1,94 @@
+#include "input_pump.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+int ShowKeyOf(const QKeyEvent& event) {
+    switch (event.key()) {
+        case Qt::Key_Return: case Qt::Key_Enter: return KeyEnter;
+        case Qt::Key_Space: return KeySpace;
+        case Qt::Key_PageUp: return KeyPageUp;
+        case Qt::Key_PageDown: return KeyPageDown;
+        case Qt::Key_Escape: return KeyEscape;
+        default: return 0;
+    }
+}
+
+PendingInput::Where TargetOf(const QWidget* showWindow, const QWidget* receiver, int* command) {
+    if (receiver == showWindow) return PendingInput::ShowWindow;
+    for (const QWidget* w = receiver; w && w != showWindow; w = w->parentWidget()) {
+        const QVariant id = w->property("brisuCommand");
+        if (id.isValid()) {
+            // A disabled control takes no clicks: the click lands on the bar.
+            if (!w->isEnabled()) return PendingInput::Bar;
+            if (command) *command = id.toInt();
+            return PendingInput::BarControl;
+        }
+    }
+    return PendingInput::Bar;
+}
+
+InputPump::InputPump(QWidget* showWindow) : ShowWindow(showWindow) { QCoreApplication::instance()->installEventFilter(this); }
+
+InputPump::~InputPump() {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool InputPump::ForShowWindow(const QObject* receiver) const {
+    if (!receiver->isWidgetType()) return false;  // the window system's own objects pass it on
+    const QWidget* w = static_cast<const QWidget*>(receiver);
+    return w == ShowWindow || ShowWindow->isAncestorOf(w);
+}
+
+bool InputPump::eventFilter(QObject* watched, QEvent* event) {
+    if (Waiting == 0 || !event->isInputEvent() || !ForShowWindow(watched)) return false;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ShortcutOverride || type == QEvent::Enter || type == QEvent::Leave ||
+        type == QEvent::HoverEnter || type == QEvent::HoverLeave || type == QEvent::HoverMove)
+        return false;
+    const auto* widget = static_cast<QWidget*>(watched);
+    if (type == QEvent::KeyPress) {
+        PendingInput input;
+        input.Type = PendingInput::KeyDown;
+        input.Key = ShowKeyOf(*static_cast<QKeyEvent*>(event));
+        Keys.push_back(input);
+        return true;
+    }
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::MouseButtonRelease) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            PendingInput input;
+            input.Type = type == QEvent::MouseButtonRelease ? PendingInput::LeftButtonUp : PendingInput::LeftButtonDown;
+            input.Target = TargetOf(ShowWindow, widget, &input.BarCommand);
+            Buttons.push_back(input);
+            return true;
+        }
+    }
+    // Only the latest position matters for a mouse move that waits.
+    if (type == QEvent::MouseMove) {
+        for (auto it = Held.begin(); it != Held.end(); ++it) {
+            if (it->Receiver == watched && it->Event->type() == QEvent::MouseMove) {
+                Held.erase(it);
+                break;
+            }
+        }
+    }
+    Held.push_back({watched, std::unique_ptr<QEvent>(event->clone())});
+    return true;
+}
+
+std::vector<PendingInput> InputPump::Take() {
+    std::vector<PendingInput> taken = std::move(Keys);
+    taken.insert(taken.end(), Buttons.begin(), Buttons.end());
+    Keys.clear();
+    Buttons.clear();
+    return taken;
+}
+
+void InputPump::ReleaseHeld() {
+    std::vector<HeldEvent> held = std::move(Held);
+    Held.clear();
+    for (HeldEvent& h : held)
+        if (h.Receiver) QCoreApplication::postEvent(h.Receiver, h.Event.release());
+}

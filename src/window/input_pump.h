@@ -1,0 +1,56 @@
+// The input taken between two effect steps. While the show waits for its next frame, an
+// application event filter takes the key presses and the left-button presses and releases
+// aimed at the show window or its children (the control bar) for the show to handle in
+// that order, and holds back every other input event aimed there (mouse moves, other
+// buttons, the wheel, key releases) until the outermost effect loop has returned, so that
+// a right click never runs nested inside an effect.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+#include "show_platform.h"
+
+class QKeyEvent;
+class QWidget;
+
+// The show's code for a key; 0 for keys the show gives no meaning.
+int ShowKeyOf(const QKeyEvent& event);
+
+// Where a left-button event went: the show window, the bar's background, or a control
+// that carries the dynamic property "brisuCommand" (and is enabled).
+PendingInput::Where TargetOf(const QWidget* showWindow, const QWidget* receiver, int* command);
+
+class InputPump : public QObject {
+public:
+    explicit InputPump(QWidget* showWindow);
+    ~InputPump() override;
+
+    // Between Begin and End (they nest) input for the show window is taken or held.
+    void BeginWait() { ++Waiting; }
+    void EndWait() { --Waiting; }
+    bool IsWaiting() const { return Waiting > 0; }
+
+    // The key presses taken, then the left-button events, each in arrival order.
+    std::vector<PendingInput> Take();
+    // Posts the held events again to their receivers, in arrival order.
+    void ReleaseHeld();
+    int HeldCount() const { return int(Held.size()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool ForShowWindow(const QObject* receiver) const;
+
+    QWidget* ShowWindow;
+    int Waiting = 0;
+    std::vector<PendingInput> Keys, Buttons;
+    struct HeldEvent {
+        QPointer<QObject> Receiver;
+        std::unique_ptr<QEvent> Event;
+    };
+    std::vector<HeldEvent> Held;
+};

@@ -1,0 +1,353 @@
+#include "show_window.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+#include <cmath>
+
+#include "about_box.h"
+#include "control_bar.h"
+#include "frame_painter.h"
+#include "save_dialog.h"
+#include "settings_sheet.h"
+
+namespace {
+class SilentSound : public SoundPlayer {
+public:
+    void PlayWav(const std::string&, bool) override {}
+    void StopWav() override {}
+    void PlayMidi(const std::string&) override {}
+    void StopMidi() override {}
+};
+
+ZRect ToZRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+QRect ToQRect(const ZRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+}  // namespace
+
+CShowWnd::CShowWnd(SlideList& slides, const std::string& settingsPath, const std::string& programFolder)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), ProgramFolder(programFolder), Pump(this) {
+    setWindowTitle(QStringLiteral("Brisu"));
+    setObjectName(QStringLiteral("ShowWindow"));
+    setCursor(Qt::ArrowCursor);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    MessageBoxes.SetOwner(this);
+    Clock.start();
+    AdvanceTimer.setSingleShot(true);
+    AdvanceTimer.setTimerType(Qt::PreciseTimer);
+    connect(&AdvanceTimer, &QTimer::timeout, this, &CShowWnd::OnAdvanceTimer);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &CShowWnd::OnApplicationStateChanged);
+    ShowBar_ = new ControlBar(this);
+    connect(ShowBar_, &ControlBar::Command, this, [this](int id) { InCore([&] { ShowCore_->OnCommand(id); }); });
+    connect(ShowBar_, &ControlBar::PageFieldFocused, this, [this] { InCore([&] { ShowCore_->OnPageFieldFocus(); }); });
+    ShowCore_ = std::make_unique<ShowCore>(slides, *this, settingsPath, programFolder);
+    ShowCore_->LastSaveFolder = QDir::homePath().toStdString();
+}
+
+CShowWnd::~CShowWnd() {
+    AdvanceTimer.stop();
+    ScreenSaver.Release();
+    // The bar goes before the core: nothing it reports while it is taken down reaches the show.
+    disconnect(ShowBar_, nullptr, this, nullptr);
+    delete ShowBar_;
+    ShowBar_ = nullptr;
+}
+
+template <typename Call>
+void CShowWnd::InCore(Call&& call) {
+    ++CoreDepth;
+    call();
+    if (--CoreDepth == 0) AfterOutermostCall();
+}
+
+void CShowWnd::AfterOutermostCall() {
+    Pump.ReleaseHeld();
+    if (TimerDue) {
+        TimerDue = false;
+        // Void if the timer is stopped or started again before this runs.
+        QTimer::singleShot(0, this, [this, run = TimerRun] {
+            if (run == TimerRun) OnAdvanceTimer();
+        });
+    }
+}
+
+void CShowWnd::OnAdvanceTimer() {
+    // Between effect steps only input is taken: the timer waits for the outermost loop.
+    if (Pump.IsWaiting()) {
+        TimerDue = true;
+        return;
+    }
+    const int id = AdvanceTimerId;
+    if (!Ended) InCore([&] { ShowCore_->OnTimer(id); });
+}
+
+bool CShowWnd::StartShow() {
+    bool started = false;
+    InCore([&] { started = ShowCore_->Slides.StartShow(); });
+    return started;
+}
+
+void CShowWnd::RunSettingsOnly() {
+    InCore([&] { ShowCore_->OpenSettings(false); });
+}
+
+// Timer.
+
+bool CShowWnd::StartTimer(int id, int intervalMs) {
+    AdvanceTimerId = id;
+    TimerDue = false;
+    ++TimerRun;
+    AdvanceTimer.start(std::max(intervalMs, 0));
+    return true;
+}
+
+void CShowWnd::StopTimer(int id) {
+    if (id != AdvanceTimerId) return;
+    AdvanceTimer.stop();
+    TimerDue = false;  // a stopped timer's expiry that waited is void too
+    ++TimerRun;
+}
+
+// Clock and input.
+
+double CShowWnd::NowMs() { return double(Clock.nsecsElapsed()) / 1e6; }
+
+void CShowWnd::WaitUntil(double ms) {
+    emit Waiting();
+    Pump.BeginWait();
+    const double left = ms - NowMs();
+    if (left > 0.5) {
+        // A precise single-shot timer paces the steps evenly (the window system's own
+        // update timer is coarser); timers and socket notifiers run meanwhile.
+        QEventLoop loop;
+        QTimer::singleShot(int(std::lround(left)), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    // Whatever the window system has delivered by now is taken or held.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    Pump.EndWait();
+}
+
+std::vector<PendingInput> CShowWnd::TakePendingInput() { return Pump.Take(); }
+
+// Painting.
+
+void CShowWnd::Invalidate(const ZRect& rect) {
+    if (!rect.IsEmpty()) InvalidRegion += ToQRect(rect);
+}
+
+void CShowWnd::Validate(const ZRect& rect) {
+    if (!rect.IsEmpty()) InvalidRegion -= ToQRect(rect);
+}
+
+void CShowWnd::UpdateWindow() {
+    if (!Shown || Ended) return;
+    const QRegion region = InvalidRegion.intersected(FrameImage.rect());
+    InvalidRegion = QRegion();
+    if (region.isEmpty()) return;
+    const PaintPlan plan = ShowCore_->Paint(ToZRect(region.boundingRect()));
+    PaintSources sources;
+    sources.Composition = ShowCore_->Composition.get();
+    sources.Clip = ShowCore_->ClipPicture.get();
+    sources.ClientRect = ShowCore_->ClientRect;
+    sources.CaptionFont = &Captions.Font;
+    DrawPlanInto(FrameImage, region, plan, sources);
+    // Shown now, before the next effect step is drawn.
+    QRegion logical;
+    for (const QRect& r : region) logical += DeviceToLogical(r);
+    repaint(logical);
+}
+
+QRect CShowWnd::DeviceToLogical(const QRect& device) const {
+    const qreal ratio = devicePixelRatioF();
+    if (ratio == 1.0) return device;
+    const int left = int(std::floor(device.left() / ratio)), top = int(std::floor(device.top() / ratio));
+    const int right = int(std::ceil((device.left() + device.width()) / ratio));
+    const int bottom = int(std::ceil((device.top() + device.height()) / ratio));
+    return QRect(left, top, right - left, bottom - top);
+}
+
+void CShowWnd::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const qreal ratio = devicePixelRatioF();
+    for (const QRect& r : event->region()) {
+        if (ratio == 1.0) {
+            painter.drawImage(r.topLeft(), FrameImage, r);
+            continue;
+        }
+        // The frame is in device pixels: each logical rectangle takes the whole device
+        // pixels it touches, so that the copy stays one to one at any ratio.
+        const int left = int(std::floor(r.left() * ratio)), top = int(std::floor(r.top() * ratio));
+        const int right = int(std::ceil((r.left() + r.width()) * ratio));
+        const int bottom = int(std::ceil((r.top() + r.height()) * ratio));
+        const QRect device = QRect(left, top, right - left, bottom - top).intersected(FrameImage.rect());
+        const QRectF target(device.left() / ratio, device.top() / ratio, device.width() / ratio, device.height() / ratio);
+        painter.drawImage(target, FrameImage, device);
+    }
+}
+
+void CShowWnd::ResizeFrame() {
+    const qreal ratio = devicePixelRatioF();
+    const int width = int(std::ceil(this->width() * ratio)), height = int(std::ceil(this->height() * ratio));
+    if (FrameImage.size() != QSize(width, height)) FrameImage = MakeFrame(width, height);
+}
+
+// The window.
+
+void CShowWnd::ShowWindow() {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    ShowOn(screen->geometry());
+}
+
+void CShowWnd::ShowOn(const QRect& g) {
+    // One pixel past the screen each way. Set before showing: without a window manager a
+    // full-screen request keeps the default size.
+    setGeometry(g.x(), g.y(), g.width() + 1, g.height() + 1);
+    show();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        raise();
+        activateWindow();
+    }
+    ResizeFrame();
+    const bool first = !Shown;
+    Shown = true;
+    InvalidRegion = FrameImage.rect();  // a window just shown is wholly invalid
+    HoldOffScreenSaver(true);
+    if (first) {
+        const ZRect client{0, 0, FrameImage.width(), FrameImage.height()};
+        const ControlBar::Layout bar = ShowBar_->LayoutBar({client.left, client.top, client.right + 1, client.bottom + 1});
+        ShowCore_->OnFirstShow(client);
+        ShowCore_->BarRect = bar.BarRect;
+        ShowCore_->ShowBarButtonRect = bar.ShowBarButtonRect;
+        ShowCore_->PageEditRect = bar.PageEditRect;
+        ShowCore_->CountEditRect = bar.CountEditRect;
+    }
+}
+
+void CShowWnd::SetFocus() {
+    if (!Ended) setFocus(Qt::OtherFocusReason);
+}
+
+void CShowWnd::Minimise() {
+    HoldOffScreenSaver(false);
+    showMinimized();
+}
+
+void CShowWnd::Close() {
+    if (Ended) return;
+    Ended = true;
+    AdvanceTimer.stop();
+    HoldOffScreenSaver(false);
+    hide();
+    // The window and the core outlive every event loop running inside them: whoever owns
+    // them deletes them once the program's loop has returned.
+    emit ShowEnded();
+}
+
+int CShowWnd::ScreenHeight() {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    return int(std::lround(screen->geometry().height() * screen->devicePixelRatio()));
+}
+
+SoundPlayer& CShowWnd::Sound() {
+    static SilentSound silent;
+    return Player ? *Player : silent;
+}
+
+void CShowWnd::ShowBar(const BarState& state) { ShowBar_->ShowState(state); }
+
+int CShowWnd::BarHeight() { return ShowBar_->ClientHeight(); }
+
+void CShowWnd::ShowHideBar(bool showBar) { ShowBar_->ShowHideBar(showBar); }
+
+ShowPlatform::SheetResult CShowWnd::RunSettingsSheet(const ShowSettings& settings, int startPage, bool ownedByShow) {
+    // From the command line there is no show: the sheet finds its own place on the screen.
+    QWidget* owner = ownedByShow ? this : nullptr;
+    return ::RunSettingsSheet(owner, settings, startPage, ownedByShow, ProgramFolder,
+                              [this](const std::string& path, bool start, bool repeat) {
+                                  ShowCore_->PlaySoundFile(path, start, repeat);
+                              });
+}
+
+void CShowWnd::RunAboutBox() { ExecAboutBox(this); }
+
+ShowPlatform::SaveChoice CShowWnd::RunSaveDialog(const std::string& folder) {
+    return ExecSaveDialog(this, MessageBoxes, folder);
+}
+
+void CShowWnd::HoldOffScreenSaver(bool hold) {
+    if (hold && !Ended) ScreenSaver.Inhibit(QStringLiteral("Presentazione in corso"));
+    else ScreenSaver.Release();
+}
+
+// Events.
+
+void CShowWnd::keyPressEvent(QKeyEvent* event) {
+    const int key = ShowKeyOf(*event);
+    InCore([&] { ShowCore_->OnKeyDown(key); });
+    event->accept();
+}
+
+void CShowWnd::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) InCore([&] { ShowCore_->OnLeftButtonDown(); });
+    else if (event->button() == Qt::RightButton) InCore([&] { ShowCore_->OnRightButtonDown(); });
+    event->accept();
+}
+
+// The second press of a quick double click is a press like any other.
+void CShowWnd::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void CShowWnd::mouseMoveEvent(QMouseEvent* event) {
+    InCore([&] { ShowCore_->OnMouseMove(); });
+    event->accept();
+}
+
+void CShowWnd::OnApplicationStateChanged(Qt::ApplicationState state) {
+    if (Ended) return;
+    const bool active = state == Qt::ApplicationActive;
+    // Only changes count: the program starts out active, and the window system's first
+    // word of it may come after the first picture is on the screen.
+    if (active == ForwardedActive) return;
+    ForwardedActive = active;
+    // Coming back to a show that losing activation minimised: it covers the screen again.
+    if (active && Shown && isMinimized()) showNormal();
+    InCore([&] { ShowCore_->OnActivate(active); });
+}
+
+void CShowWnd::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && Shown && !Ended) HoldOffScreenSaver(!isMinimized());
+    QWidget::changeEvent(event);
+}
+
+void CShowWnd::closeEvent(QCloseEvent* event) {
+    // Closed from outside (the window manager): the show ends as with Escape.
+    event->ignore();
+    if (!Ended) QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+}
+
+void CShowWnd::OnEndRequested() {
+    if (Ended) return;
+    // Modal dialogs, topmost first, close as cancelled; their event loops return first.
+    for (int i = 0; i < 16; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        else modal->close();
+        if (QApplication::activeModalWidget() == modal) modal->hide();
+    }
+    QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+}
+
+void CShowWnd::OnMidiFinished(bool successful) {
+    InCore([&] { ShowCore_->OnMidiFinished(successful); });
+}

@@ -1,0 +1,125 @@
+// CShowWnd: the show on the screen. A borderless window over the whole screen that does
+// what the show core asks of a platform (timer, input between effect steps, painting,
+// messages, sound, caption measuring) and hands the window's events to the core. The core
+// decides; the window draws the core's paint plans into a persistent frame, one to one in
+// device pixels, and shows each plan before the next step runs.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QRegion>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "caption_font.h"
+#include "input_pump.h"
+#include "message_boxes.h"
+#include "screen_saver_inhibitor.h"
+#include "show_core.h"
+
+class ControlBar;
+
+class CShowWnd : public QWidget, public ShowPlatform {
+    Q_OBJECT
+
+public:
+    // The window is made hidden; `sound` may be set later (silent until then).
+    CShowWnd(SlideList& slides, const std::string& settingsPath, const std::string& programFolder);
+    ~CShowWnd() override;
+
+    ShowCore& Core() { return *ShowCore_; }
+    void SetSound(SoundPlayer* sound) { Player = sound; }
+    // The slide list's StartShow, run as the show's first event.
+    bool StartShow();
+    // The settings sheet alone (the "/c" start): no show on the screen.
+    void RunSettingsOnly();
+
+    // ShowWindow over the screen area `screen` (logical pixels) rather than the window's
+    // own screen.
+    void ShowOn(const QRect& screen);
+
+    // The window's frame in device pixels: what the screen shows.
+    const QImage& Frame() const { return FrameImage; }
+    bool HasEnded() const { return Ended; }
+    int HeldInputCount() const { return Pump.HeldCount(); }
+
+    // ShowPlatform.
+    bool StartTimer(int id, int intervalMs) override;
+    void StopTimer(int id) override;
+    double NowMs() override;
+    void WaitUntil(double ms) override;
+    std::vector<PendingInput> TakePendingInput() override;
+    void Invalidate(const ZRect& rect) override;
+    void Validate(const ZRect& rect) override;
+    void UpdateWindow() override;
+    void ShowWindow() override;
+    void SetFocus() override;
+    void Minimise() override;
+    void Close() override;
+    int ScreenHeight() override;
+    MessageBoxHost& Messages() override { return MessageBoxes; }
+    SoundPlayer& Sound() override;
+    int TextWidth(const std::string& text) override { return Captions.TextWidth(text); }
+    int LineHeight() override { return Captions.LineHeight(); }
+    void ShowBar(const BarState& state) override;
+    int BarHeight() override;
+    void ShowHideBar(bool showBar) override;
+    SheetResult RunSettingsSheet(const ShowSettings& settings, int startPage, bool ownedByShow) override;
+    void RunAboutBox() override;
+    SaveChoice RunSaveDialog(const std::string& folder) override;
+
+    ControlBar* Bar() const { return ShowBar_; }
+
+signals:
+    // The show has ended (Escape, the exit command, a second start): the program may quit.
+    void ShowEnded();
+    // A step of the show is about to wait for its next frame (tests hook in here).
+    void Waiting();
+
+public slots:
+    void OnApplicationStateChanged(Qt::ApplicationState state);
+    // Another start asks this show to end: an open dialog is closed as cancelled, then the
+    // show gets an Escape key as if the user had pressed it.
+    void OnEndRequested();
+    void OnMidiFinished(bool successful);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Runs a call into the core; held input goes out once the outermost call has returned.
+    template <typename Call>
+    void InCore(Call&& call);
+    void AfterOutermostCall();
+    void OnAdvanceTimer();
+    QRect DeviceToLogical(const QRect& device) const;
+    void ResizeFrame();
+    void HoldOffScreenSaver(bool hold);
+
+    std::string ProgramFolder;
+    std::unique_ptr<ShowCore> ShowCore_;
+    ControlBar* ShowBar_ = nullptr;  // a child: deleted with the window
+    QtMessageBoxHost MessageBoxes;
+    SoundPlayer* Player = nullptr;
+    InputPump Pump;
+    CaptionFont Captions;
+    ScreenSaverInhibitor ScreenSaver;
+    QImage FrameImage;
+    QRegion InvalidRegion;  // device pixels
+    QTimer AdvanceTimer;
+    int AdvanceTimerId = 0;
+    bool TimerDue = false;  // expired while input was being taken between effect steps
+    int TimerRun = 0;       // counts starts and stops of the advance timer
+    QElapsedTimer Clock;
+    int CoreDepth = 0;
+    bool Shown = false;
+    bool ForwardedActive = true;  // the application state last handed to the core
+    bool Ended = false;
+};

@@ -1,0 +1,485 @@
+// The decoders on the files users bring: BMPs of every depth, packing and header, CMYK
+// and YCCK JPEGs, and hostile files that declare more than they hold.
+#include <fcntl.h>
+#include <turbojpeg.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "decode.h"
+#include "image/fixtures.h"
+#include "image/pixel_model.h"
+#include "picture_files.h"
+
+namespace {
+
+using namespace fixtures;
+
+class Decoders : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/decodersXXXXXX";
+        dir = mkdtemp(pattern);
+        dir += "/";
+    }
+    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        EXPECT_TRUE(WriteBytes(dir + name, bytes));
+        return dir + name;
+    }
+    std::string dir;
+};
+
+std::vector<uint8_t> FromHex(const char* hex) {
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; hex[i] && hex[i + 1]; i += 2) bytes.push_back(uint8_t(std::stoi(std::string(hex + i, 2), nullptr, 16)));
+    return bytes;
+}
+
+uint32_t Colour(const ZIsm& im, int x, int y) {
+    uint8_t bgr[3];
+    EXPECT_TRUE(im.ReadSpanRGB(x, x, y, bgr));
+    return uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | bgr[0];
+}
+
+// ---- BMP depths: the program asks for 24 bits where the file has 32 or 16 -------------
+
+struct DepthCase {
+    const char* Name;
+    int Bits;
+    uint32_t Compression;
+    uint32_t HeaderSize;
+    std::vector<uint32_t> Masks;  // red, green, blue as stored; empty for the plain layouts
+    bool TopDown;
+    int PluginType;  // the type the per-format plug-in delivers, at the file's own depth
+};
+
+TEST_F(Decoders, BmpDepthsArriveAsTrueColourThroughTheCommonDecoder) {
+    const DepthCase cases[] = {
+        {"32 bits", 32, 0, 40, {}, false, 8},
+        {"32 bits top-down", 32, 0, 40, {}, true, 8},
+        {"32 bits, masks after the header", 32, 3, 40, {0x0000FF00, 0x00FF0000, 0xFF000000}, false, 8},
+        {"32 bits, masks in a version 5 header", 32, 3, 124, {0xFF0000, 0xFF00, 0xFF}, false, 8},
+        {"16 bits 5-5-5", 16, 0, 40, {}, false, 6},
+        {"16 bits 5-6-5", 16, 3, 40, {0xF800, 0x7E0, 0x1F}, false, 7},
+        {"24 bits", 24, 0, 40, {}, false, 1},
+    };
+    const int width = 5, height = 3;
+    for (const DepthCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint32_t> masks = c.Masks;
+        if (masks.empty()) masks = c.Bits == 16 ? std::vector<uint32_t>{0x7C00, 0x3E0, 0x1F} : std::vector<uint32_t>{0xFF0000, 0xFF00, 0xFF};
+        // Channel k of pixel (x, y): a raw value within its mask, and what it reads as.
+        auto raw = [&](int x, int y, int k) {
+            uint32_t shift = 0;
+            while (!((masks[size_t(k)] >> shift) & 1)) ++shift;
+            const uint32_t maximum = masks[size_t(k)] >> shift;
+            return std::pair<uint32_t, uint32_t>{uint32_t(x * 37 + y * 11 + k * 5) % (maximum + 1), maximum};
+        };
+        const int bytes = c.Bits / 8;
+        const size_t rowBytes = (size_t(c.Bits) * width + 31) / 32 * 4;
+        BmpParts parts{width, c.TopDown ? -height : height, c.Bits, c.Compression, c.HeaderSize, {}, c.Masks, {}};
+        parts.Pixels.assign(rowBytes * height, 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint32_t word = 0;
+                for (int k = 0; k < 3; ++k) {
+                    uint32_t shift = 0;
+                    while (!((masks[size_t(k)] >> shift) & 1)) ++shift;
+                    word |= raw(x, y, k).first << shift;
+                }
+                const int fileRow = c.TopDown ? y : height - 1 - y;
+                for (int b = 0; b < bytes; ++b) parts.Pixels[size_t(fileRow) * rowBytes + size_t(x * bytes + b)] = uint8_t(word >> (8 * b));
+            }
+        const std::string path = Write("d.bmp", BmpFile(parts));
+        ZIsm common, plugin;
+        ASSERT_TRUE(LoadWithCommonDecoder(common, path));
+        EXPECT_EQ(common.ImageType, ZISM_24BIT);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint32_t expected = 0;
+                for (int k = 0; k < 3; ++k) {
+                    const auto [value, maximum] = raw(x, y, k);
+                    expected |= (value * 255 / maximum) << (16 - 8 * k);
+                }
+                ASSERT_EQ(Colour(common, x, y), expected) << x << "," << y;
+            }
+        ASSERT_TRUE(LoadWithDecoder(plugin, path, "wbqbmp32.so"));
+        EXPECT_EQ(plugin.ImageType, c.PluginType);
+    }
+}
+
+// ---- Run-length packed BMPs ------------------------------------------------------------
+
+struct PackedCase {
+    const char* Name;
+    int Bits;  // 8: run-length 8-bit, 4: run-length 4-bit
+    int Width;
+    std::vector<const char*> Rows;  // the expected indices, one hex digit a pixel, top row first
+    std::vector<uint8_t> Stream;
+};
+
+const std::vector<PackedCase>& PackedCases() {
+    static const std::vector<PackedCase> cases = {
+        {"runs, a padded literal run, line ends and the end", 8, 4, {"4400", "1239", "5557"},
+         {3, 5, 1, 7, 0, 0, 0, 3, 1, 2, 3, 0, 1, 9, 0, 0, 2, 4, 0, 1}},
+        {"a move skips pixels and rows", 8, 4, {"0000", "0008", "1000"}, {1, 1, 0, 2, 2, 1, 1, 8, 0, 1}},
+        {"a run past the row's end stops at it", 8, 4, {"4000", "3333"}, {10, 3, 0, 0, 1, 4, 0, 1}},
+        {"a literal run past the row's end stops at it", 8, 4, {"a000", "1234"}, {0, 6, 1, 2, 3, 4, 5, 6, 0, 0, 1, 10, 0, 1}},
+        {"a move past the top ends the picture", 8, 4, {"0000", "2000"}, {1, 2, 0, 2, 0, 5, 1, 3}},
+        {"a move past the right edge writes nothing", 8, 4, {"6000", "0000"}, {0, 2, 255, 0, 1, 5, 0, 0, 1, 6}},
+        {"line ends past the top end the picture", 8, 2, {"10"}, {1, 1, 0, 0, 0, 0, 1, 2}},
+        {"a literal run cut by the file's end", 8, 4, {"3000"}, {1, 3, 0, 5, 1, 2}},
+        {"a stream without its end", 8, 3, {"000", "440"}, {2, 4}},
+        {"4-bit runs alternate two indices", 4, 5, {"34500", "12121"}, {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1}},
+        {"a 4-bit literal run padded to 16 bits", 4, 6, {"12345f"}, {0, 5, 0x12, 0x34, 0x50, 0, 1, 0xF0, 0, 1}},
+        {"a 4-bit run past the row's end", 4, 3, {"aba"}, {9, 0xAB, 0, 1}},
+        {"a 4-bit move", 4, 4, {"0cd0", "0000"}, {0, 2, 1, 1, 2, 0xCD, 0, 1}},
+    };
+    return cases;
+}
+
+BmpParts PackedParts(const PackedCase& c) {
+    BmpParts parts{c.Width, int(c.Rows.size()), c.Bits, uint32_t(c.Bits == 8 ? 1 : 2), 40, {}, {}, c.Stream};
+    for (int i = 0; i < 16; ++i) parts.Palette.push_back(uint32_t(i * 16) << 16 | uint32_t(255 - i * 16) << 8 | uint32_t(i));
+    return parts;
+}
+
+TEST_F(Decoders, RunLengthBmpsThroughEveryRoute) {
+    for (const PackedCase& c : PackedCases()) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = Write("p.bmp", BmpFile(PackedParts(c)));
+        ZIsm plugin, common, any;
+        ASSERT_TRUE(LoadWithDecoder(plugin, path, "wbqbmp32.so"));
+        ASSERT_TRUE(LoadWithCommonDecoder(common, path));
+        ASSERT_TRUE(LoadFile(any, path));
+        for (const ZIsm* im : {&plugin, &common, &any}) {
+            EXPECT_EQ(im->ImageType, c.Bits == 8 ? ZISM_8BIT_COLOUR : ZISM_4BIT_COLOUR);
+            ASSERT_EQ(im->Width(), c.Width);
+            ASSERT_EQ(im->Height, int(c.Rows.size()));
+            EXPECT_EQ(im->Palette[3].rgbRed, 48);
+            EXPECT_EQ(im->Palette[3].rgbGreen, 207);
+            for (int y = 0; y < im->Height; ++y)
+                for (int x = 0; x < c.Width; ++x)
+                    ASSERT_EQ(ModelGet(*im, x, y), uint64_t(std::stoi(std::string(1, c.Rows[size_t(y)][x]), nullptr, 16)))
+                        << x << "," << y;
+        }
+    }
+}
+
+// The decoder writes into a block with guard bytes after the picture: a hostile stream
+// must leave them alone.
+TEST_F(Decoders, RunLengthCodesStayInsideTheRows) {
+    std::vector<PackedCase> hostile = PackedCases();
+    hostile.push_back({"runs and moves far past everything", 8, 3, {"000", "000"},
+                       {255, 1, 0, 2, 255, 255, 0, 255, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 9}});
+    hostile.push_back({"4-bit literal longer than the row", 4, 3, {"123"}, {0, 255, 0x12, 0x34, 0x56}});
+    for (const PackedCase& c : hostile) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = Write("h.bmp", BmpFile(PackedParts(c)));
+        const int rows = int(c.Rows.size());
+        const int64_t rowBytes = (int64_t(c.Bits) * c.Width + 31) / 32 * 4;
+        const size_t size = 40 + size_t(rowBytes) * size_t(rows);
+        std::vector<uint8_t> block(size + 256, 0xEE);
+        BITMAPINFOHEADER header{40, c.Width, rows, 1, uint16_t(c.Bits), 0, 0, 0, 0, 0, 0};
+        std::memcpy(block.data(), &header, sizeof header);
+        StorageDesc storage{};
+        storage.Size = uint32_t(size);
+        storage.Kind = WBQ_STORAGE_ADDRESS;
+        storage.Where.Address = block.data();
+        decoders::Target target;
+        ASSERT_TRUE(decoders::MakeTarget(&storage, 40, target));
+        const int fd = open(path.c_str(), O_RDONLY);
+        decoders::Source source{fd, int64_t(BmpFile(PackedParts(c)).size())};
+        EXPECT_TRUE(decoders::BmpFormat().ReadPixels(source, target));
+        close(fd);
+        for (size_t i = size; i < block.size(); ++i) ASSERT_EQ(block[i], 0xEE) << i;
+    }
+}
+
+TEST_F(Decoders, OldestBmpHeaderWithThreeBytePaletteEntries) {
+    struct Case {
+        const char* Name;
+        int Bits, Width, Height;
+        std::vector<uint32_t> Palette;
+        std::vector<uint8_t> Pixels;       // stored rows, bottom first
+        std::vector<uint32_t> Expected;    // colours, top row first
+    };
+    const Case cases[] = {
+        {"8 bits, fewer entries than the depth allows", 8, 3, 2, {0x000000, 0x102030, 0x405060, 0xA0B0C0},
+         {0, 1, 2, 0, 3, 2, 1, 0}, {0xA0B0C0, 0x405060, 0x102030, 0x000000, 0x102030, 0x405060}},
+        {"1 bit", 1, 3, 1, {0x112233, 0xFFEEDD}, {0xA0, 0, 0, 0}, {0xFFEEDD, 0x112233, 0xFFEEDD}},
+        {"4 bits", 4, 3, 1, {0, 0x010203, 0x040506}, {0x12, 0x10, 0, 0}, {0x010203, 0x040506, 0x010203}},
+        {"24 bits", 24, 2, 1, {}, {0x33, 0x22, 0x11, 0x66, 0x55, 0x44, 0, 0}, {0x112233, 0x445566}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = Write("core.bmp", BmpFile({c.Width, c.Height, c.Bits, 0, 12, c.Palette, {}, c.Pixels}));
+        ZIsm plugin, common;
+        ASSERT_TRUE(LoadWithDecoder(plugin, path, "wbqbmp32.so"));
+        ASSERT_TRUE(LoadWithCommonDecoder(common, path));
+        for (ZIsm* im : {&plugin, &common}) {
+            ASSERT_EQ(im->Width(), c.Width);
+            ASSERT_EQ(im->Height, c.Height);
+            for (int i = 0; i < int(c.Expected.size()); ++i)
+                ASSERT_EQ(Colour(*im, i % c.Width, i / c.Width), c.Expected[size_t(i)]) << i;
+        }
+    }
+}
+
+TEST_F(Decoders, DamagedBmpHeadersAreRefused) {
+    const PackedCase& packed = PackedCases()[0];
+    struct Case {
+        const char* Name;
+        BmpParts Parts;
+    };
+    BmpParts topDownPacked = PackedParts(packed);
+    topDownPacked.Height = -topDownPacked.Height;
+    BmpParts packedWrongDepth = PackedParts(packed);
+    packedWrongDepth.Compression = 2;  // 4-bit packing of an 8-bit picture
+    BmpParts noStream = PackedParts(packed);
+    noStream.Pixels.clear();
+    BmpParts shortRows{4, 4, 24, 0, 40, {}, {}, std::vector<uint8_t>(47, 0)};
+    BmpParts coreOf32{2, 2, 32, 0, 12, {}, {}, std::vector<uint8_t>(16, 0)};
+    BmpParts tinyHeader{2, 2, 24, 0, 8, {}, {}, std::vector<uint8_t>(64, 0)};
+    for (const Case& c : {Case{"a run-length picture stored top-down", topDownPacked},
+                          Case{"a packing that does not fit the depth", packedWrongDepth},
+                          Case{"a packed picture without its stream", noStream},
+                          Case{"rows cut short", shortRows},
+                          Case{"the oldest header with 32 bits", coreOf32},
+                          Case{"a header of 8 bytes", tinyHeader}}) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = Write("bad.bmp", BmpFile(c.Parts));
+        ZIsm im;
+        EXPECT_FALSE(LoadWithDecoder(im, path, "wbqbmp32.so"));
+        EXPECT_FALSE(LoadWithCommonDecoder(im, path));
+    }
+}
+
+// ---- CMYK and YCCK JPEGs --------------------------------------------------------------
+
+TEST_F(Decoders, InkJpegsBecomeTrueColour) {
+    // Blocks of 8 x 8 pixels of one stored CMYK value each, read as ImageMagick reads them:
+    // the samples inverted (255 no ink), R = C K / 255, G = M K / 255, B = Y K / 255.
+    const uint8_t blocks[][4] = {{0, 0, 0, 0}, {255, 0, 0, 0}, {40, 120, 200, 60}, {200, 30, 90, 128}, {255, 255, 255, 255},
+                                 {255, 128, 0, 255}};
+    const int count = int(std::size(blocks)), width = 8 * count, height = 8;
+    std::vector<uint8_t> cmyk(size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) std::memcpy(&cmyk[(size_t(y) * width + x) * 4], blocks[x / 8], 4);
+    struct Case {
+        const char* Name;
+        bool Ycck, Adobe;
+    };
+    for (const Case& c : {Case{"CMYK with the Adobe marker", false, true}, Case{"CMYK without a marker", false, false},
+                          Case{"YCCK", true, true}}) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = dir + "ink.jpg";
+        ASSERT_TRUE(WriteInkJpeg(path, cmyk, width, height, c.Ycck, c.Adobe));
+        ZIsm common, plugin;
+        ASSERT_TRUE(LoadWithCommonDecoder(common, path));
+        ASSERT_TRUE(LoadWithDecoder(plugin, path, "wbqjpg32.so"));
+        for (const ZIsm* im : {&common, &plugin}) {
+            ASSERT_EQ(im->ImageType, ZISM_24BIT);
+            ASSERT_EQ(im->Width(), width);
+            for (int b = 0; b < count; ++b) {
+                const uint32_t got = Colour(*im, 8 * b + 3, 4);
+                const unsigned k = blocks[b][3];
+                for (int channel = 0; channel < 3; ++channel) {
+                    const int expected = int((blocks[b][channel] * k + 127) / 255);
+                    EXPECT_NEAR(int(got >> (16 - 8 * channel) & 255), expected, 2) << "block " << b << " channel " << channel;
+                }
+            }
+        }
+    }
+}
+
+// A cut CMYK file keeps the rows it holds; the decoder stops where its data ends, so a tiny
+// file declaring a tall picture costs no more than its rows.
+TEST_F(Decoders, CutInkJpegKeepsItsRowsAndStops) {
+    const int width = 16, height = 2048;
+    std::vector<uint8_t> cmyk(size_t(width) * height * 4);
+    for (size_t i = 0; i < cmyk.size(); ++i) cmyk[i] = uint8_t(i % 4 == 3 ? 255 : 100 + (i / (4 * 16 * 64)) % 100);
+    ASSERT_TRUE(WriteInkJpeg(dir + "whole.jpg", cmyk, width, height, false, true));
+    std::vector<uint8_t> bytes = ReadBytes(dir + "whole.jpg");
+    bytes.resize(bytes.size() / 4);
+    const std::string path = Write("cut.jpg", bytes);
+    ZIsm im;
+    ASSERT_TRUE(LoadWithCommonDecoder(im, path));
+    ASSERT_EQ(im.Height, height);
+    EXPECT_NEAR(int(Colour(im, 5, 0) & 255), 100, 2);
+    EXPECT_EQ(Colour(im, 5, height - 1), 0u);
+}
+
+// ---- Files that declare more than they hold -------------------------------------------
+
+// A progressive JPEG is decoded whole before its rows: one too small to hold a bit for
+// each block of the picture it declares is refused before anything is allocated.
+TEST_F(Decoders, ProgressiveJpegMustHoldABitABlock) {
+    const int side = 1024;  // 16384 blocks: at least 2048 bytes
+    const std::vector<uint8_t> bgr = Pattern(side, side);
+    tjhandle tj = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(tj, bgr.data(), side, side * 3, side, TJPF_BGR, &jpeg, &size, TJSAMP_420, 90, TJFLAG_PROGRESSIVE), 0);
+    const std::vector<uint8_t> whole(jpeg, jpeg + size);
+    tjFree(jpeg);
+    tjDestroy(tj);
+    ASSERT_GT(whole.size(), 4096u);
+    struct Case {
+        size_t Bytes;
+        bool Read;
+    };
+    for (const Case& c : {Case{whole.size(), true}, Case{2048, true}, Case{2047, false}, Case{1200, false}}) {
+        SCOPED_TRACE(c.Bytes);
+        const std::string path = Write("p.jpg", std::vector<uint8_t>(whole.begin(), whole.begin() + long(c.Bytes)));
+        ZIsm im;
+        EXPECT_EQ(LoadWithCommonDecoder(im, path), c.Read);
+    }
+}
+
+// A little-endian TIFF of one sample (grey) or three (RGB) of 8 bits, its strips given as
+// (offset into the data that follows the directory, byte count).
+std::vector<uint8_t> TinyTiff(int width, int height, int samples, int compression, int rowsPerStrip,
+                              const std::vector<std::pair<uint32_t, uint32_t>>& strips, const std::vector<uint8_t>& data) {
+    struct Entry {
+        uint16_t Tag, Kind;
+        uint32_t Count, Value;
+    };
+    const uint32_t entries = 10, ifd = 8;
+    const uint32_t extra = ifd + 2 + entries * 12 + 4;  // arrays after the directory
+    const uint32_t strips_ = uint32_t(strips.size());
+    const uint32_t offsetsAt = extra, countsAt = extra + 4 * strips_, bitsAt = extra + 8 * strips_;
+    const uint32_t dataAt = bitsAt + 8;
+    const std::vector<Entry> directory = {
+        {256, 4, 1, uint32_t(width)},
+        {257, 4, 1, uint32_t(height)},
+        {258, 3, uint32_t(samples), samples == 1 ? 8u : bitsAt},
+        {259, 3, 1, uint32_t(compression)},
+        {262, 3, 1, samples == 1 ? 1u : 2u},
+        {273, 4, strips_, strips_ == 1 ? dataAt + strips[0].first : offsetsAt},
+        {277, 3, 1, uint32_t(samples)},
+        {278, 4, 1, uint32_t(rowsPerStrip)},
+        {279, 4, strips_, strips_ == 1 ? strips[0].second : countsAt},
+        {284, 3, 1, 1},
+    };
+    std::vector<uint8_t> file(dataAt, 0);
+    auto put = [&](uint32_t at, uint32_t value, int bytes) {
+        for (int b = 0; b < bytes; ++b) file[at + uint32_t(b)] = uint8_t(value >> (8 * b));
+    };
+    file[0] = file[1] = 'I';
+    put(2, 42, 2);
+    put(4, ifd, 4);
+    put(ifd, entries, 2);
+    for (uint32_t i = 0; i < entries; ++i) {
+        const Entry& e = directory[i];
+        const uint32_t at = ifd + 2 + 12 * i;
+        put(at, e.Tag, 2);
+        put(at + 2, e.Kind, 2);
+        put(at + 4, e.Count, 4);
+        put(at + 8, e.Value, e.Kind == 3 && e.Count == 1 ? 2 : 4);
+    }
+    for (uint32_t i = 0; i < strips_; ++i) put(offsetsAt + 4 * i, dataAt + strips[i].first, 4), put(countsAt + 4 * i, strips[i].second, 4);
+    for (int i = 0; i < 3; ++i) put(bitsAt + 2 * uint32_t(i), 8, 2);
+    file.insert(file.end(), data.begin(), data.end());
+    return file;
+}
+
+TEST_F(Decoders, TiffStripsMustHoldThePicture) {
+    const std::vector<uint8_t> sixteen(16, 7), junk = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> File;
+        bool HeaderRead, PixelsRead;
+    };
+    const Case cases[] = {
+        {"a whole strip", TinyTiff(4, 4, 1, 1, 4, {{0, 16}}, sixteen), true, true},
+        {"two strips", TinyTiff(4, 4, 1, 1, 2, {{0, 8}, {8, 8}}, sixteen), true, true},
+        // libtiff mends the count of a lone plain strip from the rows it must hold.
+        {"a lone strip counted past the file's end, its rows all there", TinyTiff(4, 4, 1, 1, 4, {{0, 17}}, sixteen), true, true},
+        {"a lone strip too short for its rows", TinyTiff(4, 4, 1, 1, 4, {{0, 15}}, std::vector<uint8_t>(15, 7)), false, false},
+        {"a strip past the file's end", TinyTiff(4, 4, 1, 1, 2, {{0, 8}, {8, 9}}, sixteen), false, false},
+        {"a strip starting past the file's end", TinyTiff(4, 4, 1, 1, 2, {{0, 8}, {4000, 8}}, sixteen), false, false},
+        {"a strip too short for its rows", TinyTiff(4, 4, 1, 1, 2, {{0, 8}, {8, 7}}, sixteen), false, false},
+        {"an empty strip", TinyTiff(4, 4, 1, 1, 2, {{0, 8}, {8, 0}}, sixteen), false, false},
+        {"fewer strips than rows need", TinyTiff(4, 4, 1, 1, 1, {{0, 4}}, sixteen), false, false},
+        {"PackBits cannot make 64 x 64 pixels of 16 bytes", TinyTiff(64, 64, 1, 32773, 64, {{0, 16}}, junk), false, false},
+        {"Deflate cannot make 512 x 512 colour pixels of 16 bytes", TinyTiff(512, 512, 3, 8, 512, {{0, 16}}, junk), false, false},
+        {"a grey strip that fails to decode", TinyTiff(4, 4, 1, 8, 4, {{0, 16}}, junk), true, false},
+        {"a colour strip that fails to decode", TinyTiff(4, 4, 3, 8, 4, {{0, 16}}, junk), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = Write("s.tif", c.File);
+        const int fd = open(path.c_str(), O_RDONLY);
+        decoders::Info info;
+        EXPECT_EQ(decoders::TiffFormat().ReadHeader(decoders::Source{fd, int64_t(c.File.size())}, info), c.HeaderRead);
+        close(fd);
+        ZIsm im;
+        EXPECT_EQ(LoadWithCommonDecoder(im, path), c.PixelsRead);
+        if (c.PixelsRead) {
+            EXPECT_EQ(ModelGet(im, 3, 3), 7u);
+        }
+    }
+}
+
+long PeakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Files found by fuzzing: tiny, declaring pictures of hundreds of megabytes. They are
+// refused from their headers, so nothing of their declared size is ever allocated.
+TEST_F(Decoders, HostileFilesAreRefusedFromTheirHeaders) {
+    struct Case {
+        const char* Name;
+        const char* Hex;
+        size_t Bytes;
+        const decoders::Format& Format;
+        const char* Plugin;
+    };
+    const Case cases[] = {
+        {"TIFF declaring 2553 x 63749 without strip data",
+         "49492a002000000000000000111111112222222233333333444444445555555510000001030001000000f9090000010103000100000005f9"
+         "3218d81d7f7f00000000040000000101030001000000014749463839610001090000030000000a0103000100000001000000110104000100"
+         "0000080000001201030001000000010000001501030001000000010000001601030001000000060000001701040001000000180000001c01"
+         "0300010000000100b333330000ffff00000000000000000000000000000000000000000000000000000000000000000000022b870a00000020"
+         "00",
+         226, decoders::TiffFormat(), "wbqtif32.so"},
+        {"TIFF declaring 65288 x 518 without strip data",
+         "49492a00200000000000000011111101222222223333333344444444555555551000000103000100000008ff000001010300010000000602"
+         "03010000000001000000040000000301030001000000010000000601030001000007000003000a0103000100000001000000110104000100"
+         "0000080000000003000a01030001000000010000001101040001000000001601030001000000060000001701040001000000180000001c01"
+         "030001000000010000002901030002000000000001003e01050002000000760100003f0103003000424d8e0000000000ff0000000000870a"
+         "0000002000",
+         229, decoders::TiffFormat(), "wbqtif32.so"},
+        {"BMP declaring 939589377 x 1963655280 at 48 bits",
+         "424d4a2e0000000000002c0000007c00000001ff003870000b75960630000000000000320000030000008100ff3d0000000000000000", 54,
+         decoders::BmpFormat(), "wbqbmp32.so"},
+    };
+    const long before = PeakKilobytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<uint8_t> bytes = FromHex(c.Hex);
+        ASSERT_EQ(bytes.size(), c.Bytes);
+        const std::string path = Write("hostile", bytes);
+        const int fd = open(path.c_str(), O_RDONLY);
+        decoders::Info info;
+        EXPECT_FALSE(c.Format.ReadHeader(decoders::Source{fd, int64_t(bytes.size())}, info));
+        close(fd);
+        ZIsm im;
+        EXPECT_FALSE(LoadWithCommonDecoder(im, path));
+        EXPECT_FALSE(LoadWithDecoder(im, path, c.Plugin));
+    }
+    // Reading them once cost 236 MB to 1.1 GB.
+    EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
+}
+
+}  // namespace

@@ -1,0 +1,324 @@
+// HEIC, AVIF, JPEG XL and camera RAW (DNG) through the plug-ins: through the common
+// decoder, which recognises them by their first bytes, and through their own plug-ins;
+// every orientation; transparency over black; the RAW preview rule; damaged and
+// oversized files refused.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "image/fixtures.h"
+#include "image/format_fixtures.h"
+#include "image/pixel_model.h"
+#include "picture_files.h"
+
+namespace {
+
+using namespace fixtures;
+
+class Formats : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/formatsXXXXXX";
+        dir = mkdtemp(pattern);
+        dir += "/";
+    }
+    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+    std::string dir;
+};
+
+// Solid 8 x 8 blocks, each of its own colour, so that a lossy codec keeps every block's
+// centre and a turned picture shows where each block went.
+std::vector<uint8_t> Blocks(int width, int height) {
+    std::vector<uint8_t> bgr(size_t(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &bgr[(size_t(y) * width + x) * 3];
+            const int bx = x / 8, by = y / 8;
+            p[0] = uint8_t(20 + 40 * bx), p[1] = uint8_t(20 + 60 * by), p[2] = uint8_t((bx + by) % 2 ? 210 : 40);
+        }
+    return bgr;
+}
+
+uint64_t Bgr(const std::vector<uint8_t>& bgr, int width, int x, int y) {
+    const uint8_t* p = &bgr[(size_t(y) * width + x) * 3];
+    return uint64_t(p[0]) | uint64_t(p[1]) << 8 | uint64_t(p[2]) << 16;
+}
+
+bool Near(uint64_t a, uint64_t b, int tolerance) {
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int((a >> (8 * c)) & 255) - int((b >> (8 * c)) & 255)) > tolerance) return false;
+    return true;
+}
+
+// The source pixel shown at (x, y) of a picture w x h (before orientation) turned as the
+// orientation says.
+void SourceOf(int orientation, int w, int h, int x, int y, int& sx, int& sy) {
+    sx = x, sy = y;
+    switch (orientation) {
+        case 2: sx = w - 1 - x; break;
+        case 3: sx = w - 1 - x, sy = h - 1 - y; break;
+        case 4: sy = h - 1 - y; break;
+        case 5: sx = y, sy = x; break;
+        case 6: sx = y, sy = h - 1 - x; break;
+        case 7: sx = w - 1 - y, sy = h - 1 - x; break;
+        case 8: sx = w - 1 - y, sy = x; break;
+    }
+}
+
+// Checks a loaded picture against the source turned by `orientation`, at the centre of
+// every 8 x 8 block (all pixels when tolerance is 0).
+void ExpectOriented(const ZIsm& im, const std::vector<uint8_t>& bgr, int w, int h, int orientation, int tolerance) {
+    const bool swapped = orientation >= 5;
+    ASSERT_EQ(im.ImageType, 1);
+    ASSERT_EQ(im.Width(), swapped ? h : w);
+    ASSERT_EQ(im.Height, swapped ? w : h);
+    const int step = tolerance == 0 ? 1 : 8, start = tolerance == 0 ? 0 : 3;
+    for (int y = start; y < im.Height; y += step)
+        for (int x = start; x < im.Width(); x += step) {
+            int sx, sy;
+            SourceOf(orientation, w, h, x, y, sx, sy);
+            ASSERT_TRUE(Near(ModelGet(im, x, y), Bgr(bgr, w, sx, sy), tolerance))
+                << "at " << x << "," << y << ": " << std::hex << ModelGet(im, x, y) << " for " << Bgr(bgr, w, sx, sy);
+        }
+}
+
+// The format decoder the common decoder reads a file with.
+std::string DecoderName(const std::string& path) {
+    void* all = dlopen((ExecutableFolder() + "wbqall32.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!all) return "no wbqall32";
+    auto name = reinterpret_cast<AllReadDecoderNameFn>(dlsym(all, "AllReadDecoderName"));
+    const char* text = name ? name(path.c_str()) : nullptr;
+    std::string result = text ? text : "none";
+    dlclose(all);
+    return result;
+}
+
+struct HeifKind {
+    bool Avif;
+    const char* Extension;
+};
+
+TEST_F(Formats, HeicAndAvifInEveryOrientation) {
+    const int w = 48, h = 32;
+    const std::vector<uint8_t> bgr = Blocks(w, h);
+    for (const HeifKind kind : {HeifKind{false, "heic"}, HeifKind{true, "avif"}}) {
+        SCOPED_TRACE(kind.Extension);
+        if (!CanWriteHeif(kind.Avif)) {
+            std::printf("[  SKIPPED ] libheif has no %s encoder here\n", kind.Avif ? "AV1" : "HEVC");
+            continue;
+        }
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(orientation);
+            const std::string path = dir + "o" + std::to_string(orientation) + "." + kind.Extension;
+            ASSERT_TRUE(WriteHeif(path, kind.Avif, bgr, w, h, orientation));
+            ZIsm common, own, heif;
+            ASSERT_TRUE(LoadWithCommonDecoder(common, path));
+            ASSERT_TRUE(LoadFile(own, path));  // wbqheic32.so or wbqavif32.so by the extension
+            ASSERT_TRUE(LoadWithDecoder(heif, path, "wbqheif32.so"));
+            for (const ZIsm* im : {&common, &own, &heif}) ExpectOriented(*im, bgr, w, h, orientation, 24);
+        }
+        EXPECT_EQ(DecoderName(dir + "o1." + kind.Extension), "heif");
+    }
+}
+
+TEST_F(Formats, JxlExactInEveryOrientation) {
+    const int w = 21, h = 12;
+    const std::vector<uint8_t> bgr = Pattern(w, h);
+    for (const bool container : {false, true}) {
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(orientation);
+            const std::string path = dir + "o" + std::to_string(orientation) + (container ? "c" : "") + ".jxl";
+            ASSERT_TRUE(WriteJxl(path, bgr, w, h, orientation, {}, container));
+            ZIsm common, own;
+            ASSERT_TRUE(LoadWithCommonDecoder(common, path)) << container;
+            ASSERT_TRUE(LoadFile(own, path));
+            for (const ZIsm* im : {&common, &own}) ExpectOriented(*im, bgr, w, h, orientation, 0);
+        }
+    }
+    EXPECT_EQ(DecoderName(dir + "o1.jxl"), "jxl");
+    EXPECT_EQ(DecoderName(dir + "o1c.jxl"), "jxl");
+    // A lossy picture (libjxl's own colour space, converted back to sRGB on decoding).
+    const std::vector<uint8_t> blocks = Blocks(48, 32);
+    ASSERT_TRUE(WriteJxl(dir + "lossy.jxl", blocks, 48, 32, 6, {}, false, 0.5f));
+    ZIsm lossy;
+    ASSERT_TRUE(LoadWithCommonDecoder(lossy, dir + "lossy.jxl"));
+    ExpectOriented(lossy, blocks, 48, 32, 6, 24);
+}
+
+TEST_F(Formats, TransparencyIsComposedOverBlack) {
+    const int w = 32, h = 16;
+    const std::vector<uint8_t> bgr(size_t(w) * h * 3, 200);
+    std::vector<uint8_t> alpha(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) alpha[size_t(y) * w + x] = x < 8 ? 0 : x < 16 ? 128 : 255;
+    std::vector<std::string> paths;
+    ASSERT_TRUE(WriteJxl(dir + "a.jxl", bgr, w, h, 1, alpha));
+    paths.push_back(dir + "a.jxl");
+    for (const HeifKind kind : {HeifKind{false, "heic"}, HeifKind{true, "avif"}})
+        if (CanWriteHeif(kind.Avif)) {
+            ASSERT_TRUE(WriteHeif(dir + "a." + kind.Extension, kind.Avif, bgr, w, h, 1, alpha, 95));
+            paths.push_back(dir + "a." + kind.Extension);
+        }
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        ZIsm im;
+        ASSERT_TRUE(LoadWithCommonDecoder(im, path));
+        ASSERT_EQ(im.ImageType, 1);
+        EXPECT_TRUE(Near(ModelGet(im, 3, 8), 0, 6));
+        EXPECT_TRUE(Near(ModelGet(im, 11, 8), 0x646464, 8));  // 200 at half cover
+        EXPECT_TRUE(Near(ModelGet(im, 27, 8), 0xC8C8C8, 6));
+    }
+}
+
+// A sensor with a bright top-left quarter and a dim rest: where the bright quarter ends up
+// shows the orientation of a demosaiced picture.
+std::vector<uint16_t> Sensor(int width, int height) {
+    std::vector<uint16_t> raw(size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) raw[size_t(y) * width + x] = x < width / 2 && y < height / 2 ? 4000 : 100;
+    return raw;
+}
+
+int Brightness(const ZIsm& im, int x, int y) {
+    const uint64_t p = ModelGet(im, x, y);
+    return int((p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255)) / 3;
+}
+
+TEST_F(Formats, DngPreviewWhenLargeEnoughInEveryOrientation) {
+    // Sensor 64 x 48: the half-size picture is 32 x 24; a 32 x 24 preview is as large,
+    // so it is shown, exactly.
+    const std::vector<uint8_t> preview = Pattern(32, 24);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const std::string path = dir + "p" + std::to_string(orientation) + ".dng";
+        ASSERT_TRUE(WriteDng(path, Sensor(64, 48), 64, 48, orientation, preview, 32, 24));
+        ZIsm common, own;
+        ASSERT_TRUE(LoadWithCommonDecoder(common, path));
+        ASSERT_TRUE(LoadFile(own, path));  // wbqdng32.so
+        for (const ZIsm* im : {&common, &own}) ExpectOriented(*im, preview, 32, 24, orientation, 0);
+    }
+    EXPECT_EQ(DecoderName(dir + "p1.dng"), "raw");
+    // A JPEG preview, as cameras store theirs, larger than the half-size picture.
+    const std::vector<uint8_t> blocks = Blocks(48, 32);
+    for (const int orientation : {1, 3, 6, 8}) {
+        SCOPED_TRACE(orientation);
+        const std::string path = dir + "j" + std::to_string(orientation) + ".dng";
+        ASSERT_TRUE(WriteDng(path, Sensor(64, 48), 64, 48, orientation, blocks, 48, 32, true));
+        ZIsm im;
+        ASSERT_TRUE(LoadWithCommonDecoder(im, path));
+        ExpectOriented(im, blocks, 48, 32, orientation, 24);
+    }
+}
+
+TEST_F(Formats, DngDemosaicedAtHalfSizeInEveryOrientation) {
+    // No preview, or one smaller than the half-size picture: the sensor data, demosaiced.
+    for (const bool smallPreview : {false, true}) {
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(orientation);
+            const std::string path = dir + "d" + std::to_string(orientation) + (smallPreview ? "s" : "") + ".dng";
+            ASSERT_TRUE(smallPreview ? WriteDng(path, Sensor(64, 48), 64, 48, orientation, Pattern(16, 12), 16, 12)
+                                     : WriteDng(path, Sensor(64, 48), 64, 48, orientation));
+            ZIsm im;
+            ASSERT_TRUE(LoadWithCommonDecoder(im, path));
+            const bool swapped = orientation >= 5;
+            ASSERT_EQ(im.ImageType, 1);
+            ASSERT_EQ(im.Width(), swapped ? 24 : 32);
+            ASSERT_EQ(im.Height, swapped ? 32 : 24);
+            // The bright quarter's centre, (8, 6) of the 32 x 24 picture, and the opposite one.
+            for (const bool bright : {true, false}) {
+                const int sx = bright ? 8 : 24, sy = bright ? 6 : 18;
+                // The target pixel whose source is (sx, sy).
+                int tx = -1, ty = -1;
+                for (int y = 0; y < im.Height; ++y)
+                    for (int x = 0; x < im.Width(); ++x) {
+                        int ax, ay;
+                        SourceOf(orientation, 32, 24, x, y, ax, ay);
+                        if (ax == sx && ay == sy) tx = x, ty = y;
+                    }
+                ASSERT_GE(tx, 0);
+                if (bright) EXPECT_GT(Brightness(im, tx, ty), 150);
+                else EXPECT_LT(Brightness(im, tx, ty), 60);
+            }
+        }
+    }
+}
+
+TEST_F(Formats, PlainTiffsStayWithLibtiff) {
+    const std::vector<uint8_t> bgr = Pattern(21, 12);
+    ASSERT_TRUE(WriteTiff(dir + "a.tif", bgr, 21, 12));
+    EXPECT_EQ(DecoderName(dir + "a.tif"), "tiff");
+    ZIsm im;
+    ASSERT_TRUE(LoadWithCommonDecoder(im, dir + "a.tif"));
+    ExpectOriented(im, bgr, 21, 12, 1, 0);
+    EXPECT_FALSE(LoadWithDecoder(im, dir + "a.tif", "wbqnef32.so"));  // libraw: not a raw file
+    ASSERT_TRUE(WriteJpeg(dir + "a.jpg", bgr, 21, 12, 90));
+    EXPECT_EQ(DecoderName(dir + "a.jpg"), "jpeg");
+    EXPECT_EQ(DecoderName(dir + "missing.jpg"), "none");
+}
+
+// Replaces the first `from` bytes sequence's following `bytes` bytes.
+bool Patch(std::vector<uint8_t>& file, const std::string& after, const std::vector<uint8_t>& bytes) {
+    for (size_t i = 0; i + after.size() + bytes.size() <= file.size(); ++i)
+        if (std::memcmp(file.data() + i, after.data(), after.size()) == 0) {
+            std::memcpy(file.data() + i + after.size(), bytes.data(), bytes.size());
+            return true;
+        }
+    return false;
+}
+
+TEST_F(Formats, DamagedAndOversizedFilesAreRefused) {
+    std::vector<std::string> names;
+    ASSERT_TRUE(WriteJxl(dir + "a.jxl", Blocks(64, 64), 64, 64, 1, {}, false, 1.0f));
+    names.push_back("a.jxl");
+    ASSERT_TRUE(WriteDng(dir + "a.dng", Sensor(64, 48), 64, 48, 1, Pattern(32, 24), 32, 24));
+    ASSERT_TRUE(WriteDng(dir + "b.dng", Sensor(64, 48), 64, 48, 6));
+    names.push_back("a.dng"), names.push_back("b.dng");
+    for (const HeifKind kind : {HeifKind{false, "heic"}, HeifKind{true, "avif"}})
+        if (CanWriteHeif(kind.Avif)) {
+            ASSERT_TRUE(WriteHeif(dir + "a." + kind.Extension, kind.Avif, Blocks(64, 64), 64, 64));
+            names.push_back(std::string("a.") + kind.Extension);
+        }
+    std::mt19937 random(3);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> good = ReadBytes(dir + name);
+        for (int trial = 0; trial < 40; ++trial) {
+            std::vector<uint8_t> bad = good;
+            if (trial < 10) bad.resize(bad.size() * size_t(trial) / 10);  // cut short
+            else for (int k = 0; k < 1 + trial % 8; ++k) bad[random() % bad.size()] = uint8_t(random());
+            ASSERT_TRUE(WriteBytes(dir + "bad", bad));
+            ZIsm im;
+            LoadWithCommonDecoder(im, dir + "bad");  // whatever it says, it must not crash
+            const std::string own = dir + "bad." + name.substr(2);
+            ASSERT_TRUE(WriteBytes(own, bad));
+            LoadFile(im, own);
+        }
+    }
+    // Sizes far beyond what the file's bytes can hold are refused before decoding.
+    if (CanWriteHeif(false)) {
+        std::vector<uint8_t> heic = ReadBytes(dir + "a.heic");
+        ASSERT_TRUE(Patch(heic, "ispe", {0, 0, 0, 0, 0, 0, 0x1F, 0x40, 0, 0, 0x1F, 0x40}));  // 8000 x 8000
+        ASSERT_TRUE(WriteBytes(dir + "huge.heic", heic));
+        ZIsm im;
+        EXPECT_FALSE(LoadWithCommonDecoder(im, dir + "huge.heic"));
+        EXPECT_FALSE(LoadFile(im, dir + "huge.heic"));
+    }
+    std::vector<uint8_t> dng = ReadBytes(dir + "b.dng");
+    // The sensor's width and length entries (SHORT, one value) made 20000.
+    ASSERT_TRUE(Patch(dng, std::string("\x00\x01\x03\x00\x01\x00\x00\x00", 8), {0x20, 0x4E}));
+    ASSERT_TRUE(Patch(dng, std::string("\x01\x01\x03\x00\x01\x00\x00\x00", 8), {0x20, 0x4E}));
+    ASSERT_TRUE(WriteBytes(dir + "huge.dng", dng));
+    ZIsm im;
+    EXPECT_FALSE(LoadWithCommonDecoder(im, dir + "huge.dng"));
+    EXPECT_FALSE(LoadFile(im, dir + "huge.dng"));
+}
+
+}  // namespace
