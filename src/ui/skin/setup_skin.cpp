@@ -1,6 +1,6 @@
 #include "setup_skin.h"
 
-#include <QCoreApplication>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -32,6 +32,19 @@ bool LoadSlot(SkinSlot slot, const std::string& name, const std::string& folder)
     if (!reused) picture.reset();
     return false;
 }
+
+// The pictures must go before the memory blocks' bookkeeping, which is made on first use
+// (so after the pictures' owner) and destroyed at exit in reverse order; a handler
+// registered once a picture exists runs before that, however the program ends.
+void DeletePicturesAtExit() {
+    static bool registered = false;
+    if (registered) return;
+    for (int slot = 0; slot < kSkinSlotCount; ++slot)
+        if (TheHookDlg().Picture(SkinSlot(slot))) {
+            registered = std::atexit([] { TheHookDlg().DeletePictures(); }) == 0;
+            return;
+        }
+}
 }  // namespace
 
 std::string SkinPictureFolder(const std::string& programFolder, const std::string& firstName) {
@@ -43,19 +56,13 @@ std::string SkinPictureFolder(const std::string& programFolder, const std::strin
 
 bool SetupSkin(const std::string& background, const std::string& second, const std::string& button,
                const std::string& pressed, const std::string& faceName, const std::string& programFolder) {
-    // The pictures go when the application object goes, while the memory blocks'
-    // bookkeeping (made on first use, so possibly after the owner) still exists.
-    static const bool atEnd = [] {
-        qAddPostRoutine([] { TheHookDlg().DeletePictures(); });
-        return true;
-    }();
-    (void)atEnd;
     fontName = faceName;
     const std::string folder = SkinPictureFolder(programFolder, background);
     bool all = LoadSlot(SkinSlot::Background, background, folder);
     all = LoadSlot(SkinSlot::Second, second, folder) && all;
     all = LoadSlot(SkinSlot::Button, button, folder) && all;
     all = LoadSlot(SkinSlot::Pressed, pressed, folder) && all;
+    DeletePicturesAtExit();
     return all;
 }
 
