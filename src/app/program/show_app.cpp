@@ -4,6 +4,8 @@
 #include "picture_files.h"
 #include "program_folder.h"
 #include "sdl_sound_player.h"
+#include "setup_skin.h"
+#include "string_table.h"
 
 namespace {
 std::string ToStd(const QString& text) { return text.toStdString(); }
@@ -19,22 +21,12 @@ CShowApp::~CShowApp() {
     Album.reset();
 }
 
-void CShowApp::LoadSkinPictures() {
-    const std::string folder = ToStd(SkinFolder(QString::fromStdString(Folder)));
-    for (int i = 0; i < kSkinPictures; ++i) {
-        auto picture = std::make_unique<ZIsm>();
-        if (LoadFile(*picture, folder + "DLG_P" + std::to_string(i + 1) + ".jpg")) {
-            picture->EnableWrap(true);  // repeats when drawn over a larger area
-            Skin[size_t(i)] = std::move(picture);
-        }
-    }
-}
-
 bool CShowApp::Start() {
     Exit = 1;
     // Another show ends before this one begins (or after 5 s, whichever comes first).
     Guard.Acquire(5000);
-    LoadSkinPictures();
+    // The dialogs' skin: DLG_P1.jpg ... DLG_P4.jpg from the program folder or its Resource/.
+    SetupSkin(LoadString(501), ToStd(SkinFolder(QString::fromStdString(Folder))));
     Settings = ToStd(SettingsFilePath(QString::fromStdString(Folder)));
     Album = std::make_unique<SlideList>(Folder, kProgramName, MessageBoxes);
     const bool made = Album->CreateShowWindow([this](SlideList& slides, const std::string&, const std::string&) -> ShowHost* {

@@ -30,9 +30,6 @@ public:
     bool Start();
     int ExitCode() const { return Exit; }
 
-    static constexpr int kSkinPictures = 4;
-    // DLG_P1.jpg ... DLG_P4.jpg; a slot stays empty when its picture cannot be read.
-    const std::array<std::unique_ptr<ZIsm>, kSkinPictures>& SkinPictures() const { return Skin; }
     const std::string& ProgramFolder() const { return Folder; }
     const std::string& SettingsPath() const { return Settings; }
     SlideList* Slides() const { return Album.get(); }
@@ -43,13 +40,10 @@ signals:
     void Finished();
 
 private:
-    void LoadSkinPictures();
-
     std::vector<std::string> Arguments;
     std::string Folder, Settings;
     int Exit = 0;
     InstanceGuard Guard;
-    std::array<std::unique_ptr<ZIsm>, kSkinPictures> Skin;
     QtMessageBoxHost MessageBoxes;
     std::unique_ptr<SlideList> Album;
     std::unique_ptr<CShowWnd> ShowWindow;
