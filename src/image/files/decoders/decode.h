@@ -87,7 +87,14 @@ struct Format {
     bool (*ReadHeader)(const Source& source, Info& info);
     // Writes every row; the target has the type and size ReadHeader gave.
     bool (*ReadPixels)(const Source& source, const Target& target);
+    // Optional, for formats that can decode at a reduced size: the header and the rows at
+    // `scale` eighths of the picture's own size (scale 1, 2, 4 or 8), each side rounded up.
+    bool (*ReadHeaderScaled)(const Source& source, Info& info, int scale) = nullptr;
+    bool (*ReadPixelsScaled)(const Source& source, const Target& target, int scale) = nullptr;
 };
+
+// A side of `length` pixels read at `scale` eighths, rounded up as the JPEG libraries do.
+inline int ScaledSide(int length, int scale) { return int((int64_t(length) * scale + 7) / 8); }
 
 const Format& JpegFormat();
 const Format& PngFormat();
