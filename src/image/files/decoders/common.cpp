@@ -58,6 +58,24 @@ bool Source::ReadAt(int64_t offset, void* to, size_t bytes) const {
     return true;
 }
 
+size_t FileCursor::Take(void* out, size_t bytes) {
+    const uint64_t size = Size();
+    const size_t n = At >= size ? 0 : size_t(std::min<uint64_t>(bytes, size - At));
+    if (n == 0) return 0;
+    // A file cut short since its size was taken gives what it still has.
+    size_t done = 0;
+    auto* p = static_cast<uint8_t*>(out);
+    while (done < n) {
+        const ssize_t got = pread(File->Fd, p + done, n - done, off_t(At + done));
+        if (got <= 0) break;
+        done += size_t(got);
+    }
+    At += done;
+    return done;
+}
+
+uint64_t FileCursor::Size() const { return File->Size > 0 ? uint64_t(File->Size) : 0; }
+
 bool MakeTarget(const StorageDesc* storage, int32_t bitsOffset, Target& target) {
     if (!storage) return false;
     uint8_t* block = nullptr;

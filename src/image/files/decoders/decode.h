@@ -51,6 +51,17 @@ struct Cursor {
     }
 };
 
+struct Source;
+// Reads through a file where it lies, for the libraries that pull their input by callback
+// (PNG, TIFF): the file is never held whole, its bytes go straight to the library.
+struct FileCursor {
+    const Source* File;
+    uint64_t At = 0;
+    // Copies up to `bytes` from the position on; returns how many there were.
+    size_t Take(void* out, size_t bytes);
+    uint64_t Size() const;
+};
+
 // A picture file: its descriptor and size. Decoders that need the whole compressed
 // stream take all of it; the BMP decoder reads rows where they lie.
 struct Source {
