@@ -32,14 +32,17 @@ void Bytes::Release() {
     Data = nullptr, Length = 0;
 }
 
-Bytes Source::ReadAll() const {
+Bytes Source::ReadAll() const { return ReadFirst(Size); }
+
+Bytes Source::ReadFirst(int64_t length) const {
     Bytes bytes;
-    if (Fd < 0 || Size <= 0 || Size > (int64_t(1) << 31)) return bytes;
+    length = std::min(length, Size);
+    if (Fd < 0 || length <= 0 || length > (int64_t(1) << 31)) return bytes;
     if (!spare.empty()) {
         bytes.Copy = std::move(spare.back());
         spare.pop_back();
     }
-    bytes.Copy.resize(static_cast<size_t>(Size));
+    bytes.Copy.resize(static_cast<size_t>(length));
     if (!ReadAt(0, bytes.Copy.data(), bytes.Copy.size())) {
         bytes.Copy.clear();
         return bytes;

@@ -69,6 +69,8 @@ struct Source {
     int64_t Size = 0;
     // The whole file; empty when it cannot be read.
     Bytes ReadAll() const;
+    // The file's first `bytes` bytes (all of it when it is shorter).
+    Bytes ReadFirst(int64_t bytes) const;
     bool ReadAt(int64_t offset, void* to, size_t bytes) const;
 };
 

@@ -83,7 +83,8 @@ void InkToColour(uint8_t* pixels, size_t count) {
     }
 }
 
-bool Parse(tjhandle tj, const Bytes& d, Parsed& p, int scale) {
+// `fileSize`: the whole file's, of which `d` may be the first part (up to the first scan).
+bool Parse(tjhandle tj, const Bytes& d, Parsed& p, int scale, int64_t fileSize) {
     int subsampling = 0;
     p.Scale = scale;
     if (!tj || d.empty() || !ValidScale(scale) ||
@@ -96,14 +97,24 @@ bool Parse(tjhandle tj, const Bytes& d, Parsed& p, int scale) {
     // row is made. Its scans code every block of its largest component in at least one
     // bit: a file smaller than that holds next to nothing of the picture it declares.
     const int64_t blocks = ((int64_t(p.Width) + 7) / 8) * ((int64_t(p.Height) + 7) / 8);
-    return segments.Frame != 0xC2 || int64_t(d.size()) * 8 >= blocks;
+    return segments.Frame != 0xC2 || fileSize * 8 >= blocks;
 }
 
 bool ReadHeaderScaled(const Source& source, Info& info, int scale) {
-    const Bytes d = source.ReadAll();
     Decompressor tj;
     Parsed p;
-    if (!Parse(tj.Handle, d, p, scale)) return false;
+    // The segments before the first scan are nearly always in the first 256 KB (an EXIF
+    // block is at most 64 KB): the rest of a photo is not read for its header.
+    constexpr int64_t kHead = 256 * 1024;
+    bool parsed = false;
+    if (source.Size > kHead) {
+        const Bytes head = source.ReadFirst(kHead);
+        parsed = Parse(tj.Handle, head, p, scale, source.Size);
+    }
+    if (!parsed) {
+        const Bytes d = source.ReadAll();
+        if (!Parse(tj.Handle, d, p, scale, source.Size)) return false;
+    }
     // A grey picture stays grey unless it must be turned.
     const bool grey = p.Colour == TJCS_GRAY && !SwapsSides(p.Orientation);
     info.Type = grey ? ZISM_8BIT_GREY : ZISM_24BIT;
@@ -182,7 +193,7 @@ bool ReadPixelsScaled(const Source& source, const Target& t, int scale) {
     const Bytes d = source.ReadAll();
     Decompressor tj;
     Parsed p;
-    if (!Parse(tj.Handle, d, p, scale)) return false;
+    if (!Parse(tj.Handle, d, p, scale, int64_t(d.size()))) return false;
     const bool grey = p.Colour == TJCS_GRAY && !SwapsSides(p.Orientation);
     const int pixelFormat = grey ? TJPF_GRAY : TJPF_BGR;
     const int bytesPerPixel = grey ? 1 : 3;
