@@ -158,6 +158,7 @@ public:
     std::unique_ptr<ZJpegIsm> CurrentPicture, NextPicture, ClipPicture;
     SlideItem* CurrentSlide = nullptr;
     ZSize CurrentSize, NextSize;
+    std::string CurrentFile, NextFile;  // the files CurrentPicture and NextPicture were read from
 
     // Layout and painting.
     ZRect ClientRect, PictureArea, LeftStrip, RightStrip, CentredRect;

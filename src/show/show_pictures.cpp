@@ -20,7 +20,10 @@ bool ShowCore::LoadNext() {
     if (Slides.CurrentIndex >= Slides.LastIndex) return false;
     for (;;) {
         const auto path = Slides.NextPath();
-        if (path && ReadPicture(*NextPicture, *path, NextSize)) return true;
+        if (path && ReadPicture(*NextPicture, *path, NextSize)) {
+            NextFile = *path;
+            return true;
+        }
         // An unreadable picture leaves the album; the page count shrinks.
         if (!Slides.RemoveNext()) return false;
         UpdateBar(true, false);
@@ -50,6 +53,7 @@ bool ShowCore::ScalePicture(ZIsm& picture, ZSize size) {
 void ShowCore::SwapPictures() {
     std::swap(CurrentPicture, NextPicture);
     std::swap(CurrentSize, NextSize);
+    std::swap(CurrentFile, NextFile);
     CurrentSlide = &Slides.CurrentItem();
     Composition = std::make_unique<ZIsm>();
     Composition->CopyImage(*CurrentPicture, kStoreAny);
@@ -101,7 +105,7 @@ void ShowCore::ApplySettings(const ShowSettings& sheet, bool applyLayout) {
     if (applyLayout && Settings.ViewSize != old.ViewSize) {
         // A larger view size than the pixels held reads the file again at the size it
         // needs (whole for view size 3); a smaller one shrinks what is there.
-        const bool currentRead = CurrentSlide && RereadForView(*CurrentPicture, CurrentSlide->Path, CurrentSize);
+        const bool currentRead = RereadForView(*CurrentPicture, CurrentFile, CurrentSize);
         if (currentRead) {
             Composition = std::make_unique<ZIsm>();
             Composition->CopyImage(*CurrentPicture, kStoreAny);
@@ -109,10 +113,9 @@ void ShowCore::ApplySettings(const ShowSettings& sheet, bool applyLayout) {
             ScalePicture(*CurrentPicture, CurrentSize);
             ScalePicture(*Composition, CurrentSize);
         }
-        if (NextLoaded) {
-            const auto next = Slides.NextPath();
-            if (!next || !RereadForView(*NextPicture, *next, NextSize)) ScalePicture(*NextPicture, NextSize);
-        }
+        // (While the leave effect runs the list has moved on: the next slide's file is
+        // the one the picture was read from, not the list's next path.)
+        if (NextLoaded && !RereadForView(*NextPicture, NextFile, NextSize)) ScalePicture(*NextPicture, NextSize);
         EffectStep = 1;
         AreaDirty = true;
         ComputePictureRects();

@@ -159,4 +159,19 @@ TEST_F(ReducedShowTest, ALargerViewSizeReadsTheFileAgain) {
     EXPECT_EQ(core->NextPicture->Height, 160);
 }
 
+TEST_F(ReducedShowTest, AViewSizeChangeDuringTheLeaveEffectRereadsTheComingPicture) {
+    MakeJpegAlbum(kWipes + "[Mode]\nViewSize=0\n");
+    Start();
+    // In the leave effect the list has already moved on to the slide coming in.
+    platform.Hook[platform.Pumps + 3] = [&] {
+        ASSERT_EQ(core->Phase, 2);
+        ShowSettings larger = core->Settings;
+        larger.ViewSize = 2;
+        core->ApplySettings(larger, true);
+    };
+    Tick();
+    EXPECT_EQ(core->CurrentSize, (ZSize{1200, 1600}));
+    ExpectPreparedFromFile(*core->CurrentPicture, dir + "b.jpg", 2);
+}
+
 }  // namespace
