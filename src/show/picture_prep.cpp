@@ -22,7 +22,8 @@ ZSize ScaleTarget(int viewSize, int screenHeight, ZSize picture, ZSize ownSize) 
 
 bool ScalePicture(ZIsm& picture, int viewSize, int screenHeight, ZSize size) {
     if (!picture.HasPicture()) return false;
-    const ZSize target = ScaleTarget(viewSize, screenHeight, {picture.Width(), picture.Height}, size);
+    const ZSize present{picture.Width(), picture.Height};
+    const ZSize target = ScaleTarget(viewSize, screenHeight, size.Width > 0 && size.Height > 0 ? size : present, size);
     ZIsm scaled;
     if (!scaled.Create(picture.ImageType, target.Width, target.Height, 0, nullptr, 0, 0, kStoreAny)) return false;
     if (!scaled.Scale(&picture)) return false;
@@ -43,9 +44,19 @@ void DrawFrame(ZIsm& picture) {
     }
 }
 
-bool PreparePicture(ZIsm& picture, int viewSize, int screenHeight) {
+bool PreparePicture(ZIsm& picture, int viewSize, int screenHeight, ZSize fileSize) {
     if (!picture.MakeTrueColour()) return false;
-    if (viewSize != kViewOwnSize && !ScalePicture(picture, viewSize, screenHeight, {})) return false;
+    if (viewSize != kViewOwnSize && !ScalePicture(picture, viewSize, screenHeight, fileSize)) return false;
     DrawFrame(picture);
     return true;
+}
+
+ReducedRead ReadForView(int viewSize, int screenHeight, bool fullDecode) {
+    ReducedRead read;
+    if (viewSize == kViewOwnSize || fullDecode) return read;
+    read.AtLeast = [viewSize, screenHeight](int width, int height, int& minWidth, int& minHeight) {
+        const ZSize target = ScaleTarget(viewSize, screenHeight, {width, height}, {width, height});
+        minWidth = target.Width, minHeight = target.Height;
+    };
+    return read;
 }

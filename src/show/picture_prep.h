@@ -2,6 +2,7 @@
 // and a white frame two pixels wide.
 #pragma once
 
+#include "picture_files.h"
 #include "zism.h"
 
 struct ZSize {
@@ -19,11 +20,19 @@ constexpr int kViewOwnSize = 3;
 // `ownSize`, made even likewise.
 ZSize ScaleTarget(int viewSize, int screenHeight, ZSize picture, ZSize ownSize);
 
-// Replaces the picture by a copy of its own type scaled to the target size.
+// Replaces the picture by a copy of its own type scaled to the target size. `size` is the
+// picture's own size in its file: the target is computed from it (from the present size
+// when it is empty), so that a picture read at a reduced size gets the same target as one
+// read whole.
 bool ScalePicture(ZIsm& picture, int viewSize, int screenHeight, ZSize size);
 
 // The white frame, drawn just inside the picture's edges.
 void DrawFrame(ZIsm& picture);
 
-// True colour, the view size (unless 3), then the frame.
-bool PreparePicture(ZIsm& picture, int viewSize, int screenHeight);
+// True colour, the view size (unless 3), then the frame. `fileSize` as for ScalePicture.
+bool PreparePicture(ZIsm& picture, int viewSize, int screenHeight, ZSize fileSize = {});
+
+// The read of a picture for a view size: at the smallest reduced size that still holds
+// the view size's target in both directions, so that the scaler does the last shrink from
+// at least the target's pixels; at full size for view size 3, or when `fullDecode`.
+ReducedRead ReadForView(int viewSize, int screenHeight, bool fullDecode = false);

@@ -100,6 +100,13 @@ public:
     void ComputePictureRects();
     bool PreparePicture(ZIsm& picture);
     bool ScalePicture(ZIsm& picture, ZSize size);
+    // Reads a slide's file for the view size and prepares it; `fileSize` gets the size of
+    // the picture in its file (whatever size was decoded).
+    bool ReadPicture(ZJpegIsm& picture, const std::string& path, ZSize& fileSize);
+    // After a view-size change: when the new target needs more pixels than the picture
+    // holds, reads the file again and prepares it for the new view size. False (the
+    // picture untouched) when it holds enough, or the file can no longer be read as it was.
+    bool RereadForView(ZJpegIsm& picture, const std::string& path, ZSize fileSize);
     void SwapPictures();
     void LoadClip();
     void ApplySettings(const ShowSettings& settings, bool applyLayout);
@@ -146,10 +153,12 @@ public:
 
     // Pictures.
     bool UseJpegRoute = false;
+    bool FullDecode = false;  // every picture decoded at full size, however small its view
     std::unique_ptr<ZIsm> Composition;
     std::unique_ptr<ZJpegIsm> CurrentPicture, NextPicture, ClipPicture;
     SlideItem* CurrentSlide = nullptr;
     ZSize CurrentSize, NextSize;
+    std::string CurrentFile, NextFile;  // the files CurrentPicture and NextPicture were read from
 
     // Layout and painting.
     ZRect ClientRect, PictureArea, LeftStrip, RightStrip, CentredRect;

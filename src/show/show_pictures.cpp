@@ -5,15 +5,23 @@
 #include "effect_codes.h"
 #include "show_core.h"
 
+bool ShowCore::ReadPicture(ZJpegIsm& picture, const std::string& path, ZSize& fileSize) {
+    if (path.empty()) return false;
+    // Only the pixels the view size needs are decoded (a 1/8 read of a 24-megapixel JPEG
+    // for a 720-pixel view); the sizes the show keeps are the file's own.
+    ReducedRead read = ReadForView(Settings.ViewSize, Platform.ScreenHeight(), FullDecode);
+    if (!(UseJpegRoute ? picture.LoadJpegFast(path, read) : LoadWithCommonDecoder(picture, path, read))) return false;
+    fileSize = {read.OwnWidth, read.OwnHeight};
+    ::PreparePicture(picture, Settings.ViewSize, Platform.ScreenHeight(), fileSize);
+    return true;
+}
+
 bool ShowCore::LoadNext() {
     if (Slides.CurrentIndex >= Slides.LastIndex) return false;
     for (;;) {
         const auto path = Slides.NextPath();
-        const bool read = path && !path->empty() &&
-                          (UseJpegRoute ? NextPicture->LoadJpegFast(*path) : LoadWithCommonDecoder(*NextPicture, *path));
-        if (read) {
-            NextSize = {NextPicture->Width(), NextPicture->Height};
-            PreparePicture(*NextPicture);
+        if (path && ReadPicture(*NextPicture, *path, NextSize)) {
+            NextFile = *path;
             return true;
         }
         // An unreadable picture leaves the album; the page count shrinks.
@@ -24,6 +32,20 @@ bool ShowCore::LoadNext() {
 
 bool ShowCore::PreparePicture(ZIsm& picture) { return ::PreparePicture(picture, Settings.ViewSize, Platform.ScreenHeight()); }
 
+bool ShowCore::RereadForView(ZJpegIsm& picture, const std::string& path, ZSize fileSize) {
+    const ZSize target = ScaleTarget(Settings.ViewSize, Platform.ScreenHeight(), fileSize, fileSize);
+    if (!picture.HasPicture() || (target.Width <= picture.Width() && target.Height <= picture.Height)) return false;
+    // Read into a fresh picture: when the file is gone the old pixels are kept.
+    ZJpegIsm fresh(UseJpegRoute);
+    ZSize size;
+    if (!ReadPicture(fresh, path, size)) return false;
+    if (size != fileSize) return false;  // the file changed since it was read
+    ZHGLOBAL handle = fresh.DetachDibHandle();
+    if (!handle) return false;
+    picture.Clear();
+    return picture.AttachDibHandle(handle);
+}
+
 bool ShowCore::ScalePicture(ZIsm& picture, ZSize size) {
     return ::ScalePicture(picture, Settings.ViewSize, Platform.ScreenHeight(), size);
 }
@@ -31,6 +53,7 @@ bool ShowCore::ScalePicture(ZIsm& picture, ZSize size) {
 void ShowCore::SwapPictures() {
     std::swap(CurrentPicture, NextPicture);
     std::swap(CurrentSize, NextSize);
+    std::swap(CurrentFile, NextFile);
     CurrentSlide = &Slides.CurrentItem();
     Composition = std::make_unique<ZIsm>();
     Composition->CopyImage(*CurrentPicture, kStoreAny);
@@ -80,9 +103,19 @@ void ShowCore::ApplySettings(const ShowSettings& sheet, bool applyLayout) {
     Slides.RepeatMode = Settings.RepeatMode;
     WriteSettings(Settings, SettingsPath);
     if (applyLayout && Settings.ViewSize != old.ViewSize) {
-        ScalePicture(*CurrentPicture, CurrentSize);
-        ScalePicture(*Composition, CurrentSize);
-        if (NextLoaded) ScalePicture(*NextPicture, NextSize);
+        // A larger view size than the pixels held reads the file again at the size it
+        // needs (whole for view size 3); a smaller one shrinks what is there.
+        const bool currentRead = RereadForView(*CurrentPicture, CurrentFile, CurrentSize);
+        if (currentRead) {
+            Composition = std::make_unique<ZIsm>();
+            Composition->CopyImage(*CurrentPicture, kStoreAny);
+        } else {
+            ScalePicture(*CurrentPicture, CurrentSize);
+            ScalePicture(*Composition, CurrentSize);
+        }
+        // (While the leave effect runs the list has moved on: the next slide's file is
+        // the one the picture was read from, not the list's next path.)
+        if (NextLoaded && !RereadForView(*NextPicture, NextFile, NextSize)) ScalePicture(*NextPicture, NextSize);
         EffectStep = 1;
         AreaDirty = true;
         ComputePictureRects();

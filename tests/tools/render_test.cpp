@@ -82,6 +82,33 @@ TEST_F(RenderTool, PrepareWithOptionsAnywhere) {
     EXPECT_EQ(std::memcmp(out.DataBlock->Data + 40, expected.DataBlock->Data + 40, size_t(162) * out.RowBytes), 0);
 }
 
+// A JPEG is decoded at the reduced size its view needs, or whole with --full-decode: the
+// pictures are each what the show would make by that route, of the same size.
+TEST_F(RenderTool, PrepareReadsAJpegAtTheSizeItNeeds) {
+    const std::string jpeg = dir + "/turned.jpg";
+    ASSERT_TRUE(fixtures::WriteJpeg(jpeg, fixtures::Pattern(1283, 961), 1283, 961, 90, 6));  // shown 961 x 1283
+    ASSERT_EQ(Run("prepare " + jpeg + " " + dir + "/reduced.bmp --screen 1024x768 --view-size 0"), 0);
+    ASSERT_EQ(Run("prepare " + jpeg + " " + dir + "/full.bmp --screen 1024x768 --view-size 0 --full-decode"), 0);
+    ZIsm reduced, full, expected, whole;
+    ASSERT_TRUE(LoadBmp(reduced, dir + "/reduced.bmp"));
+    ASSERT_TRUE(LoadBmp(full, dir + "/full.bmp"));
+    ReducedRead read = ReadForView(0, 768);
+    ASSERT_TRUE(LoadWithCommonDecoder(expected, jpeg, read));
+    EXPECT_EQ(read.Scale, 2);  // 192 x 256 needs more than 1/8 (121 x 161): 1/4
+    ASSERT_TRUE(PreparePicture(expected, 0, 768, {read.OwnWidth, read.OwnHeight}));
+    ASSERT_TRUE(LoadWithCommonDecoder(whole, jpeg));
+    ASSERT_TRUE(PreparePicture(whole, 0, 768));
+    for (const ZIsm* out : {&reduced, &full}) {
+        EXPECT_EQ(out->Width(), 192);
+        EXPECT_EQ(out->Height, 256);
+    }
+    for (int y = 0; y < 256; y += 5)
+        for (int x = 0; x < 192; x += 5) {
+            ASSERT_EQ(ModelGet(reduced, x, y), ModelGet(expected, x, y)) << x << "," << y;
+            ASSERT_EQ(ModelGet(full, x, y), ModelGet(whole, x, y)) << x << "," << y;
+        }
+}
+
 // A true-colour picture of W x H levels, top row first, as a BMP file.
 void SaveCells(const std::vector<uint8_t>& cells, int W, int H, const std::string& path) {
     ZIsm picture;

@@ -95,8 +95,13 @@ int RunPrepare(const Args& args) {
     if (screenWidth <= 0 || screenHeight <= 0) throw UsageError{"--screen must be positive"};
     if (viewSize < 0 || viewSize > 3) throw UsageError{"--view-size is 0, 1, 2 or 3"};
     ZIsm picture;
-    if (!LoadPicture(picture, args.Positional[0])) return Fail("cannot read " + args.Positional[0]);
-    if (!PreparePicture(picture, viewSize, screenHeight)) return Fail("cannot prepare " + args.Positional[0]);
+    // As the show reads slides: no more pixels decoded than the view size needs, unless
+    // --full-decode asks for the whole picture.
+    ReducedRead read = ReadForView(viewSize, screenHeight, args.Has("--full-decode"));
+    ZSize fileSize;
+    if (LoadWithCommonDecoder(picture, args.Positional[0], read)) fileSize = {read.OwnWidth, read.OwnHeight};
+    else if (!LoadFile(picture, args.Positional[0])) return Fail("cannot read " + args.Positional[0]);
+    if (!PreparePicture(picture, viewSize, screenHeight, fileSize)) return Fail("cannot prepare " + args.Positional[0]);
     if (!SaveTrueColourBmp(picture, args.Positional[1])) return Fail("cannot write " + args.Positional[1]);
     return 0;
 }

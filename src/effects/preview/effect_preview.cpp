@@ -98,20 +98,28 @@ void EffectPreview::ComputePreviewArea() {
 
 void EffectPreview::LoadClipTile() {
     ClipTile.reset();
+    // The tile for a clip of `clipWidth` x `clipHeight` pixels in its file.
+    const int cw = ClientRect.Width(), ch = ClientRect.Height();
+    auto tileSize = [&](int clipWidth, int clipHeight, int& width, int& height) {
+        const int tw = ScreenWidth > 0 ? int(int64_t(cw) * clipWidth / ScreenWidth) : 0;
+        const int th = ScreenHeight > 0 ? int(int64_t(ch) * clipHeight / ScreenHeight) : 0;
+        width = clipWidth, height = clipHeight;
+        if (tw > 0) {
+            int k = 1;
+            while (k * tw < cw / 16) ++k;
+            width = k * tw, height = k * th;
+        }
+    };
+    // A large clip is decoded no larger than its small tile needs.
     ZIsm clip;
-    if (!LoadWithCommonDecoder(clip, Settings.ClipPath) || !clip.MakeTrueColour()) {
+    ReducedRead read;
+    read.AtLeast = tileSize;
+    if (!LoadWithCommonDecoder(clip, Settings.ClipPath, read) || !clip.MakeTrueColour()) {
         Settings.ClipPath.clear();
         return;
     }
-    const int cw = ClientRect.Width(), ch = ClientRect.Height();
-    const int tw = ScreenWidth > 0 ? int(int64_t(cw) * clip.Width() / ScreenWidth) : 0;
-    const int th = ScreenHeight > 0 ? int(int64_t(ch) * clip.Height / ScreenHeight) : 0;
-    int width = clip.Width(), height = clip.Height;
-    if (tw > 0) {
-        int k = 1;
-        while (k * tw < cw / 16) ++k;
-        width = k * tw, height = k * th;
-    }
+    int width = 0, height = 0;
+    tileSize(read.OwnWidth, read.OwnHeight, width, height);
     auto tile = std::make_unique<ZIsm>();
     if (width <= 0 || height <= 0 || !tile->Create(clip.ImageType, width, height, 0, nullptr, 0, 0, kStoreAny) ||
         !tile->Scale(&clip))

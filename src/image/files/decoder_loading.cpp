@@ -39,7 +39,8 @@ struct CommonDecoder {
     AllReadHeaderFn ReadHeader = nullptr;
     AllReadPaletteFn ReadPalette = nullptr;
     AllReadDIBImgFn ReadDIBImg = nullptr;
-    AllReadDIBImgScaledFn ReadDIBImgScaled = nullptr;  // optional
+    AllReadHeaderScaledFn ReadHeaderScaled = nullptr;  // optional, both or neither
+    AllReadDIBImgScaledFn ReadDIBImgScaled = nullptr;
 };
 
 // Bound once and kept for the whole run.
@@ -52,15 +53,36 @@ const CommonDecoder& Common() {
         d.ReadHeader = reinterpret_cast<AllReadHeaderFn>(dlsym(d.Library, "AllReadHeader"));
         d.ReadPalette = reinterpret_cast<AllReadPaletteFn>(dlsym(d.Library, "AllReadPalette"));
         d.ReadDIBImg = reinterpret_cast<AllReadDIBImgFn>(dlsym(d.Library, "AllReadDIBImg"));
+        d.ReadHeaderScaled = reinterpret_cast<AllReadHeaderScaledFn>(dlsym(d.Library, "AllReadHeaderScaled"));
         d.ReadDIBImgScaled = reinterpret_cast<AllReadDIBImgScaledFn>(dlsym(d.Library, "AllReadDIBImgScaled"));
+        if (!d.ReadHeaderScaled || !d.ReadDIBImgScaled) d.ReadHeaderScaled = nullptr, d.ReadDIBImgScaled = nullptr;
         return d;
     }();
     return decoder;
 }
 
-// Steps 3 to 8 of a per-format read: header, picture, pixels, palette.
+// Picks the scale of a reduced read: the header at the scale that ReducedScale gives,
+// checked against what the decoder says it delivers there (a larger scale when it falls
+// short); 8, and `full` left as it is, when the read is at full size.
+template <class HeaderAt>
+int ChooseScale(ReducedRead& read, int ownWidth, int ownHeight, HeaderAt headerAt) {
+    read.OwnWidth = ownWidth, read.OwnHeight = ownHeight, read.Scale = 8;
+    if (!read.AtLeast) return 8;
+    int minWidth = ownWidth, minHeight = ownHeight;
+    read.AtLeast(ownWidth, ownHeight, minWidth, minHeight);
+    for (int scale = ReducedScale(ownWidth, ownHeight, minWidth, minHeight); scale < 8; scale *= 2) {
+        int width = 0, height = 0;
+        if (!headerAt(scale, width, height)) return 8;  // this decoder reads no reduced sizes
+        if (width >= minWidth && height >= minHeight) return read.Scale = scale;
+    }
+    return 8;
+}
+
+// Steps 3 to 8 of a per-format read: header, picture, pixels, palette; at a reduced size
+// when `read` asks for one and the plug-in reads them.
 void ReadThrough(ZIsm& picture, const std::string& path, WbqReadHeaderFn readHeader, WbqReadDIBImgFn readPixels,
-                 WbqSetWaitingCallbackFn setWaiting) {
+                 WbqSetWaitingCallbackFn setWaiting, ReducedRead* read = nullptr,
+                 WbqReadHeaderScaledFn readHeaderScaled = nullptr, WbqReadDIBImgScaledFn readPixelsScaled = nullptr) {
     picture.Clear();
     const UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     const int fd = file.Get();
@@ -68,18 +90,50 @@ void ReadThrough(ZIsm& picture, const std::string& path, WbqReadHeaderFn readHea
     WbqHeader record;
     std::memset(&record, 0, sizeof record);
     record.Palette = nullptr;
-    if (readHeader(fd, &record, 1) &&
-        picture.Create(record.Type, record.Width, record.Height, 0, nullptr, 0, 0, kStoreAny)) {
+    if (!readHeader(fd, &record, 1)) return;
+    int scale = 8;
+    if (read) {
+        auto headerAt = [&](int s, int& width, int& height) {
+            if (!readHeaderScaled || !readPixelsScaled) return false;
+            WbqHeader scaled;
+            std::memset(&scaled, 0, sizeof scaled);
+            if (!readHeaderScaled(fd, &scaled, 1, s)) return false;
+            std::free(scaled.Palette);
+            if (scaled.Type != record.Type) return false;
+            width = scaled.Width, height = scaled.Height < 0 ? -scaled.Height : scaled.Height;
+            return true;
+        };
+        scale = ChooseScale(*read, record.Width, record.Height < 0 ? -record.Height : record.Height, headerAt);
+        if (scale != 8) {
+            WbqHeader scaled;
+            std::memset(&scaled, 0, sizeof scaled);
+            if (readHeaderScaled(fd, &scaled, 1, scale)) {
+                std::free(record.Palette);
+                record = scaled;
+            } else {
+                scale = read->Scale = 8;
+            }
+        }
+    }
+    if (picture.Create(record.Type, record.Width, record.Height, 0, nullptr, 0, 0, kStoreAny)) {
         StorageDesc storage;
         GetStorage(picture, storage);
         setWaiting(Waiting);
-        readPixels(fd, &storage, int32_t(uint16_t(picture.BitsOffset)));
+        if (scale == 8) readPixels(fd, &storage, int32_t(uint16_t(picture.BitsOffset)));
+        else readPixelsScaled(fd, &storage, int32_t(uint16_t(picture.BitsOffset)), scale);
         setWaiting(nullptr);
     }
     ZPaletteHandle palette = TakePalette(record.Palette);
     if (palette && picture.HasPicture()) picture.SetPaletteFromHandle(palette, true);
 }
 }  // namespace
+
+int ReducedScale(int ownWidth, int ownHeight, int minWidth, int minHeight) {
+    for (int scale = 1; scale < 8; scale *= 2)
+        if ((int64_t(ownWidth) * scale + 7) / 8 >= minWidth && (int64_t(ownHeight) * scale + 7) / 8 >= minHeight)
+            return scale;
+    return 8;
+}
 
 std::string ExecutableFolder() {
     char path[PATH_MAX];
@@ -138,16 +192,31 @@ bool LoadWithDecoder(ZIsm& picture, const std::string& path, const std::string& 
 }
 
 bool LoadWithCommonDecoder(ZIsm& picture, const std::string& path) {
+    ReducedRead full;
+    return LoadWithCommonDecoder(picture, path, full);
+}
+
+bool LoadWithCommonDecoder(ZIsm& picture, const std::string& path, ReducedRead& read) {
     if (path.empty()) return false;
     picture.Clear();
     const CommonDecoder& all = Common();
     if (!all.ReadHeader || !all.ReadPalette || !all.ReadDIBImg) return false;
     // The header with room for its three masks after it.
-    struct {
+    struct Record {
         BITMAPINFOHEADER Header;
         uint32_t Masks[3];
     } record{};
     if (!all.ReadHeader(path.c_str(), &record.Header)) return false;
+    auto headerAt = [&](int scale, int& width, int& height) {
+        Record scaled{};
+        if (!all.ReadHeaderScaled || !all.ReadHeaderScaled(path.c_str(), &scaled.Header, scale) ||
+            scaled.Header.biBitCount != record.Header.biBitCount)
+            return false;
+        width = scaled.Header.biWidth, height = scaled.Header.biHeight;
+        return true;
+    };
+    const int scale = ChooseScale(read, record.Header.biWidth, record.Header.biHeight, headerAt);
+    if (scale != 8 && !all.ReadHeaderScaled(path.c_str(), &record.Header, scale)) return false;
     if (record.Header.biBitCount == 32) record.Header.biBitCount = 24;
     const int type = TypeFromHeader(record.Header);
     if (type == ZISM_NONE || record.Header.biWidth <= 0 || record.Header.biHeight <= 0) return false;
@@ -159,7 +228,9 @@ bool LoadWithCommonDecoder(ZIsm& picture, const std::string& path) {
     if (!kReadable[type]) return false;
     StorageDesc storage;
     GetStorage(picture, storage);
-    if (!all.ReadDIBImg(path.c_str(), &storage, picture.BitsOffset, Waiting)) return false;
+    const bool rows = scale == 8 ? all.ReadDIBImg(path.c_str(), &storage, picture.BitsOffset, Waiting)
+                                 : all.ReadDIBImgScaled(path.c_str(), &storage, picture.BitsOffset, Waiting, scale);
+    if (!rows) return false;
     if (palette) picture.SetPaletteFromHandle(palette, true);
     return true;
 }
@@ -193,6 +264,8 @@ ZJpegIsm::ZJpegIsm(bool bindLibrary) {
     ReadDIBImg = reinterpret_cast<WbqReadDIBImgFn>(dlsym(Library, "wbqReadDIBImg"));
     SetWaitingCallback = reinterpret_cast<WbqSetWaitingCallbackFn>(dlsym(Library, "wbqSetWaitingCallback"));
     Ready = ReadHeader && ReadDIBImg && SetWaitingCallback;
+    ReadHeaderScaled = reinterpret_cast<WbqReadHeaderScaledFn>(dlsym(Library, "wbqReadHeaderScaled"));
+    ReadDIBImgScaled = reinterpret_cast<WbqReadDIBImgScaledFn>(dlsym(Library, "wbqReadDIBImgScaled"));
 }
 
 ZJpegIsm::~ZJpegIsm() {
@@ -203,5 +276,11 @@ ZJpegIsm::~ZJpegIsm() {
 bool ZJpegIsm::LoadJpegFast(const std::string& path) {
     if (path.empty() || !Ready) return false;
     ReadThrough(*this, path, ReadHeader, ReadDIBImg, SetWaitingCallback);
+    return HasPicture();
+}
+
+bool ZJpegIsm::LoadJpegFast(const std::string& path, ReducedRead& read) {
+    if (path.empty() || !Ready) return false;
+    ReadThrough(*this, path, ReadHeader, ReadDIBImg, SetWaitingCallback, &read, ReadHeaderScaled, ReadDIBImgScaled);
     return HasPicture();
 }

@@ -113,13 +113,25 @@ typedef const char* (*AllGetCommonPathFn)(void);
 /* --- Optional entry points ----------------------------------------------------------
  * Looked up by name and used only when present; decoders without them keep working.
  *
- * AllReadDIBImgScaled: as AllReadDIBImg, for a picture whose header was asked for with
- * AllReadHeaderScaled at a reduced size (scale / 8, scale 1, 2, 4 or 8). A decoder that
- * can decode at a reduced size (JPEG's DCT scaling) provides both.
+ * Reduced-size reads, for pictures that are going to be shrunk anyway: a decoder that can
+ * decode at a reduced size (JPEG's scaled inverse DCT) delivers the picture at `scale`
+ * eighths of its own size (scale 1, 2, 4 or 8), each side rounded up ((side x scale + 7)
+ * / 8), already turned as its EXIF orientation says. Scale 8 is the full read.
+ *
+ * AllReadHeaderScaled: as AllReadHeader, with the width and height of the reduced read.
+ * Returns 0 when the picture cannot be read at that scale (every format but JPEG, for
+ * scales below 8); the program then reads it at full size.
+ * AllReadDIBImgScaled: as AllReadDIBImg, for a picture made at the size that
+ * AllReadHeaderScaled gave for the same scale.
+ * wbqReadHeaderScaled, wbqReadDIBImgScaled: the same for a per-format decoder, with the
+ * arguments of wbqReadHeader and wbqReadDIBImg and the scale last. The JPEG decoders
+ * (wbqjpg32, wbqjpeg32) read at every scale; the others answer 0 below 8.
  */
 typedef int32_t (*AllReadHeaderScaledFn)(const char* path, BITMAPINFOHEADER* header, int32_t scale);
 typedef int32_t (*AllReadDIBImgScaledFn)(const char* path, const StorageDesc* storage, int32_t bitsOffset,
                                          WbqWaitingCallback callback, int32_t scale);
+typedef int32_t (*WbqReadHeaderScaledFn)(int32_t fd, WbqHeader* header, int32_t one, int32_t scale);
+typedef int32_t (*WbqReadDIBImgScaledFn)(int32_t fd, const StorageDesc* storage, int32_t bitsOffset, int32_t scale);
 
 /* AllReadDecoderName: the name of the format decoder that reads the picture at `path`
  * ("jpeg", "png", "heif", "jxl", "raw", ...), a static text; none when no decoder takes

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "decoder_plugin.h"
@@ -20,6 +21,23 @@ bool LoadJpeg(ZIsm& picture, const std::string& path);
 bool LoadWithDecoder(ZIsm& picture, const std::string& path, const std::string& library);
 // Through the common decoder, as slides and background pictures are read.
 bool LoadWithCommonDecoder(ZIsm& picture, const std::string& path);
+
+// A read for a picture that is going to be shrunk: the decoder delivers the smallest of
+// its reduced sizes (1/2, 1/4, 1/8 of JPEG pictures) that still has at least the pixels
+// the caller asks for in both directions, or the full size when none has or it reads no
+// reduced sizes. All sizes are as delivered, after any EXIF turn.
+struct ReducedRead {
+    // Given the picture's own size, the least width and height the caller needs; unset
+    // for a read at full size.
+    std::function<void(int ownWidth, int ownHeight, int& minWidth, int& minHeight)> AtLeast;
+    // Filled by the read: the picture's own size, and the eighths of it that were read.
+    int OwnWidth = 0, OwnHeight = 0;
+    int Scale = 8;
+};
+// The scale (eighths: 1, 2, 4 or 8) a reduced read of a picture of `own` size would ask
+// for, for at least `min` pixels; 8 when no reduced size has them.
+int ReducedScale(int ownWidth, int ownHeight, int minWidth, int minHeight);
+bool LoadWithCommonDecoder(ZIsm& picture, const std::string& path, ReducedRead& read);
 
 // Mask files (".msk"): a packed bitmap header and run-length packed rows, bottom row first.
 bool LoadMask(ZIsm& picture, const std::string& path);
@@ -44,10 +62,15 @@ public:
     explicit ZJpegIsm(bool bindLibrary);
     ~ZJpegIsm();
     bool LoadJpegFast(const std::string& path);
+    // The same at a reduced size, when the plug-in reads them.
+    bool LoadJpegFast(const std::string& path, ReducedRead& read);
 
     void* Library = nullptr;
     WbqReadHeaderFn ReadHeader = nullptr;
     WbqReadDIBImgFn ReadDIBImg = nullptr;
     WbqSetWaitingCallbackFn SetWaitingCallback = nullptr;
     bool Ready = false;
+    // Optional: reduced-size reads.
+    WbqReadHeaderScaledFn ReadHeaderScaled = nullptr;
+    WbqReadDIBImgScaledFn ReadDIBImgScaled = nullptr;
 };

@@ -32,14 +32,17 @@ void Bytes::Release() {
     Data = nullptr, Length = 0;
 }
 
-Bytes Source::ReadAll() const {
+Bytes Source::ReadAll() const { return ReadFirst(Size); }
+
+Bytes Source::ReadFirst(int64_t length) const {
     Bytes bytes;
-    if (Fd < 0 || Size <= 0 || Size > (int64_t(1) << 31)) return bytes;
+    length = std::min(length, Size);
+    if (Fd < 0 || length <= 0 || length > (int64_t(1) << 31)) return bytes;
     if (!spare.empty()) {
         bytes.Copy = std::move(spare.back());
         spare.pop_back();
     }
-    bytes.Copy.resize(static_cast<size_t>(Size));
+    bytes.Copy.resize(static_cast<size_t>(length));
     if (!ReadAt(0, bytes.Copy.data(), bytes.Copy.size())) {
         bytes.Copy.clear();
         return bytes;
@@ -57,6 +60,24 @@ bool Source::ReadAt(int64_t offset, void* to, size_t bytes) const {
     }
     return true;
 }
+
+size_t FileCursor::Take(void* out, size_t bytes) {
+    const uint64_t size = Size();
+    const size_t n = At >= size ? 0 : size_t(std::min<uint64_t>(bytes, size - At));
+    if (n == 0) return 0;
+    // A file cut short since its size was taken gives what it still has.
+    size_t done = 0;
+    auto* p = static_cast<uint8_t*>(out);
+    while (done < n) {
+        const ssize_t got = pread(File->Fd, p + done, n - done, off_t(At + done));
+        if (got <= 0) break;
+        done += size_t(got);
+    }
+    At += done;
+    return done;
+}
+
+uint64_t FileCursor::Size() const { return File->Size > 0 ? uint64_t(File->Size) : 0; }
 
 bool MakeTarget(const StorageDesc* storage, int32_t bitsOffset, Target& target) {
     if (!storage) return false;

@@ -51,6 +51,17 @@ struct Cursor {
     }
 };
 
+struct Source;
+// Reads through a file where it lies, for the libraries that pull their input by callback
+// (PNG, TIFF): the file is never held whole, its bytes go straight to the library.
+struct FileCursor {
+    const Source* File;
+    uint64_t At = 0;
+    // Copies up to `bytes` from the position on; returns how many there were.
+    size_t Take(void* out, size_t bytes);
+    uint64_t Size() const;
+};
+
 // A picture file: its descriptor and size. Decoders that need the whole compressed
 // stream take all of it; the BMP decoder reads rows where they lie.
 struct Source {
@@ -58,6 +69,8 @@ struct Source {
     int64_t Size = 0;
     // The whole file; empty when it cannot be read.
     Bytes ReadAll() const;
+    // The file's first `bytes` bytes (all of it when it is shorter).
+    Bytes ReadFirst(int64_t bytes) const;
     bool ReadAt(int64_t offset, void* to, size_t bytes) const;
 };
 
@@ -87,7 +100,14 @@ struct Format {
     bool (*ReadHeader)(const Source& source, Info& info);
     // Writes every row; the target has the type and size ReadHeader gave.
     bool (*ReadPixels)(const Source& source, const Target& target);
+    // Optional, for formats that can decode at a reduced size: the header and the rows at
+    // `scale` eighths of the picture's own size (scale 1, 2, 4 or 8), each side rounded up.
+    bool (*ReadHeaderScaled)(const Source& source, Info& info, int scale) = nullptr;
+    bool (*ReadPixelsScaled)(const Source& source, const Target& target, int scale) = nullptr;
 };
+
+// A side of `length` pixels read at `scale` eighths, rounded up as the JPEG libraries do.
+inline int ScaledSide(int length, int scale) { return int((int64_t(length) * scale + 7) / 8); }
 
 const Format& JpegFormat();
 const Format& PngFormat();

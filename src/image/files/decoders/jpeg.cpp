@@ -2,6 +2,9 @@
 // that only mirrors rows or their order is applied by the decode itself. Pictures that
 // must be turned, and CMYK and YCCK pictures (decoded to CMYK and made 24-bit colour
 // here), are decoded row by row through libjpeg, each row written where it belongs.
+// Either route can decode at 1/2, 1/4 or 1/8 of the picture's size (the scaled inverse
+// DCT: much less work and memory than a full decode that is then shrunk); a turned
+// picture is turned after the reduced decode.
 #include <turbojpeg.h>
 // jpeglib.h needs the declarations of stdio.h before it.
 #include <cstdio>
@@ -55,8 +58,14 @@ Segments ReadSegments(const Bytes& d) {
 
 struct Parsed {
     int Width = 0, Height = 0, Colour = 0, Orientation = 1;
+    int Scale = 8;  // eighths of the coded size that are decoded
+    // The decoded size, before any turn.
+    int OutWidth() const { return ScaledSide(Width, Scale); }
+    int OutHeight() const { return ScaledSide(Height, Scale); }
     bool Inked() const { return Colour == TJCS_CMYK || Colour == TJCS_YCCK; }
 };
+
+bool ValidScale(int scale) { return scale == 1 || scale == 2 || scale == 4 || scale == 8; }
 
 // CMYK samples to blue, green, red in place (4 bytes a pixel become 3). The samples are
 // stored inverted, 0 for full ink, as the print and scanning tools that write the Adobe
@@ -74,9 +83,11 @@ void InkToColour(uint8_t* pixels, size_t count) {
     }
 }
 
-bool Parse(tjhandle tj, const Bytes& d, Parsed& p) {
+// `fileSize`: the whole file's, of which `d` may be the first part (up to the first scan).
+bool Parse(tjhandle tj, const Bytes& d, Parsed& p, int scale, int64_t fileSize) {
     int subsampling = 0;
-    if (!tj || d.empty() ||
+    p.Scale = scale;
+    if (!tj || d.empty() || !ValidScale(scale) ||
         tjDecompressHeader3(tj, d.data(), static_cast<unsigned long>(d.size()), &p.Width, &p.Height, &subsampling, &p.Colour) != 0)
         return false;
     const Segments segments = ReadSegments(d);
@@ -86,21 +97,33 @@ bool Parse(tjhandle tj, const Bytes& d, Parsed& p) {
     // row is made. Its scans code every block of its largest component in at least one
     // bit: a file smaller than that holds next to nothing of the picture it declares.
     const int64_t blocks = ((int64_t(p.Width) + 7) / 8) * ((int64_t(p.Height) + 7) / 8);
-    return segments.Frame != 0xC2 || int64_t(d.size()) * 8 >= blocks;
+    return segments.Frame != 0xC2 || fileSize * 8 >= blocks;
 }
 
-bool ReadHeader(const Source& source, Info& info) {
-    const Bytes d = source.ReadAll();
+bool ReadHeaderScaled(const Source& source, Info& info, int scale) {
     Decompressor tj;
     Parsed p;
-    if (!Parse(tj.Handle, d, p)) return false;
+    // The segments before the first scan are nearly always in the first 256 KB (an EXIF
+    // block is at most 64 KB): the rest of a photo is not read for its header.
+    constexpr int64_t kHead = 256 * 1024;
+    bool parsed = false;
+    if (source.Size > kHead) {
+        const Bytes head = source.ReadFirst(kHead);
+        parsed = Parse(tj.Handle, head, p, scale, source.Size);
+    }
+    if (!parsed) {
+        const Bytes d = source.ReadAll();
+        if (!Parse(tj.Handle, d, p, scale, source.Size)) return false;
+    }
     // A grey picture stays grey unless it must be turned.
     const bool grey = p.Colour == TJCS_GRAY && !SwapsSides(p.Orientation);
     info.Type = grey ? ZISM_8BIT_GREY : ZISM_24BIT;
-    info.Width = SwapsSides(p.Orientation) ? p.Height : p.Width;
-    info.Height = SwapsSides(p.Orientation) ? p.Width : p.Height;
+    info.Width = SwapsSides(p.Orientation) ? p.OutHeight() : p.OutWidth();
+    info.Height = SwapsSides(p.Orientation) ? p.OutWidth() : p.OutHeight();
     return true;
 }
+
+bool ReadHeader(const Source& source, Info& info) { return ReadHeaderScaled(source, info, 8); }
 
 struct Failure {
     jpeg_error_mgr Manager;
@@ -136,21 +159,24 @@ bool ReadRows(const Bytes& d, const Parsed& p, const Target& t) {
     jpeg_mem_src(&c, d.data(), static_cast<unsigned long>(d.size()));
     jpeg_read_header(&c, TRUE);
     c.out_color_space = p.Inked() ? JCS_CMYK : JCS_EXT_BGR;
+    c.scale_num = unsigned(p.Scale);
+    c.scale_denom = 8;
     jpeg_start_decompress(&c);
-    if (int(c.output_width) != p.Width || int(c.output_height) != p.Height) Fail(reinterpret_cast<j_common_ptr>(&c));
-    row.resize(size_t(p.Width) * (p.Inked() ? 4 : 3));
+    const int width = p.OutWidth(), height = p.OutHeight();
+    if (int(c.output_width) != width || int(c.output_height) != height) Fail(reinterpret_cast<j_common_ptr>(&c));
+    row.resize(size_t(width) * (p.Inked() ? 4 : 3));
     // Once the data has stopped, the rows of the band of blocks being decoded are kept.
-    const int band = c.max_v_samp_factor * DCTSIZE;
+    const int band = std::max(1, c.max_v_samp_factor * c.min_DCT_scaled_size);
     failure.ReadingRows = true;
     int y = 0;
-    for (; y < p.Height && !(failure.DataEnded && y % band == 0); ++y) {
+    for (; y < height && !(failure.DataEnded && y % band == 0); ++y) {
         JSAMPROW rows[1] = {row.data()};
         if (jpeg_read_scanlines(&c, rows, 1) != 1) break;
-        if (p.Inked()) InkToColour(row.data(), size_t(p.Width));
-        WriteOrientedRows(row.data(), y, 1, int64_t(row.size()), p.Width, p.Height, p.Orientation, t);
+        if (p.Inked()) InkToColour(row.data(), size_t(width));
+        WriteOrientedRows(row.data(), y, 1, int64_t(row.size()), width, height, p.Orientation, t);
     }
     std::fill(row.begin(), row.end(), uint8_t(0));
-    for (; y < p.Height; ++y) WriteOrientedRows(row.data(), y, 1, int64_t(row.size()), p.Width, p.Height, p.Orientation, t);
+    for (; y < height; ++y) WriteOrientedRows(row.data(), y, 1, int64_t(row.size()), width, height, p.Orientation, t);
     jpeg_destroy_decompress(&c);
     return true;
 }
@@ -163,35 +189,38 @@ void MirrorRows(const Target& t, int bytesPerPixel) {
     }
 }
 
-bool ReadPixels(const Source& source, const Target& t) {
+bool ReadPixelsScaled(const Source& source, const Target& t, int scale) {
     const Bytes d = source.ReadAll();
     Decompressor tj;
     Parsed p;
-    if (!Parse(tj.Handle, d, p)) return false;
+    if (!Parse(tj.Handle, d, p, scale, int64_t(d.size()))) return false;
     const bool grey = p.Colour == TJCS_GRAY && !SwapsSides(p.Orientation);
     const int pixelFormat = grey ? TJPF_GRAY : TJPF_BGR;
     const int bytesPerPixel = grey ? 1 : 3;
-    const int width = SwapsSides(p.Orientation) ? p.Height : p.Width;
-    const int height = SwapsSides(p.Orientation) ? p.Width : p.Height;
+    const int width = SwapsSides(p.Orientation) ? p.OutHeight() : p.OutWidth();
+    const int height = SwapsSides(p.Orientation) ? p.OutWidth() : p.OutHeight();
     if (t.Width != width || t.Height != height || t.BitCount != 8 * bytesPerPixel) return false;
     const auto size = static_cast<unsigned long>(d.size());
 
     if (p.Inked() || SwapsSides(p.Orientation)) return t.BitCount == 24 && ReadRows(d, p, t);
     // Rows go where they belong: top-down order writes row 0 first, bottom-up storage
-    // asks TurboJPEG for bottom-up output. Orientations 3 and 4 flip that order.
+    // asks TurboJPEG for bottom-up output. Orientations 3 and 4 flip that order. Asked
+    // for the reduced size, TurboJPEG decodes at the scale that gives exactly that size.
     const bool flipRows = p.Orientation == 3 || p.Orientation == 4;
     const bool bottomUp = t.BottomUp != flipRows;
     const int flags = bottomUp ? TJFLAG_BOTTOMUP : 0;
-    if (tjDecompress2(tj.Handle, d.data(), size, t.Bits, p.Width, int(t.RowBytes), p.Height, pixelFormat, flags) != 0 &&
+    if (tjDecompress2(tj.Handle, d.data(), size, t.Bits, width, int(t.RowBytes), height, pixelFormat, flags) != 0 &&
         tjGetErrorCode(tj.Handle) == TJERR_FATAL)
         return false;
     if (p.Orientation == 2 || p.Orientation == 3) MirrorRows(t, bytesPerPixel);
     return true;
 }
+
+bool ReadPixels(const Source& source, const Target& t) { return ReadPixelsScaled(source, t, 8); }
 }  // namespace
 
 const Format& JpegFormat() {
-    static const Format format{"jpeg", Probe, ReadHeader, ReadPixels};
+    static const Format format{"jpeg", Probe, ReadHeader, ReadPixels, ReadHeaderScaled, ReadPixelsScaled};
     return format;
 }
 

@@ -23,34 +23,38 @@ struct LastHeader {
     struct timespec Changed {};
     const Format* Kind = nullptr;
     Info Header;
+    int Scale = 8;
 };
 thread_local LastHeader last;
 
-bool HeaderOf(const char* path, Info& info, const Format** format) {
+bool HeaderOf(const char* path, Info& info, const Format** format, int scale = 8) {
     OpenFile file(path);
     const Source source = SourceOfFd(file.Fd);
     if (source.Fd < 0) return false;
     struct stat now {};
     fstat(source.Fd, &now);
     if (last.Kind && last.Path == path && last.Size == source.Size && last.Changed.tv_sec == now.st_ctim.tv_sec &&
-        last.Changed.tv_nsec == now.st_ctim.tv_nsec) {
+        last.Changed.tv_nsec == now.st_ctim.tv_nsec && last.Scale == scale) {
         info = last.Header;
         *format = last.Kind;
         return true;
     }
     *format = FormatOf(source);
-    if (!*format || !(*format)->ReadHeader(source, info)) return false;
-    last = {path, source.Size, now.st_ctim, *format, info};
+    if (!*format) return false;
+    if (scale == 8 ? !(*format)->ReadHeader(source, info)
+                   : !(*format)->ReadHeaderScaled || !(*format)->ReadHeaderScaled(source, info, scale))
+        return false;
+    last = {path, source.Size, now.st_ctim, *format, info, scale};
     return true;
 }
 }  // namespace
 
 extern "C" {
 
-WBQ_EXPORT int32_t AllReadHeader(const char* path, BITMAPINFOHEADER* header) {
+WBQ_EXPORT int32_t AllReadHeaderScaled(const char* path, BITMAPINFOHEADER* header, int32_t scale) {
     Info info;
     const Format* format = nullptr;
-    if (!header || !HeaderOf(path, info, &format) || BitsOf(info.Type) == 0) return 0;
+    if (!header || !HeaderOf(path, info, &format, scale) || BitsOf(info.Type) == 0) return 0;
     std::memset(header, 0, sizeof *header);
     header->biSize = 40;
     header->biWidth = info.Width;
@@ -65,22 +69,29 @@ WBQ_EXPORT int32_t AllReadHeader(const char* path, BITMAPINFOHEADER* header) {
     return 1;
 }
 
+WBQ_EXPORT int32_t AllReadHeader(const char* path, BITMAPINFOHEADER* header) { return AllReadHeaderScaled(path, header, 8); }
+
 WBQ_EXPORT WbqPalette* AllReadPalette(const char* path) {
     Info info;
     const Format* format = nullptr;
     return HeaderOf(path, info, &format) ? MakePalette(info) : nullptr;
 }
 
-WBQ_EXPORT int32_t AllReadDIBImg(const char* path, const StorageDesc* storage, int32_t bitsOffset,
-                                 WbqWaitingCallback callback) {
+WBQ_EXPORT int32_t AllReadDIBImgScaled(const char* path, const StorageDesc* storage, int32_t bitsOffset,
+                                       WbqWaitingCallback callback, int32_t scale) {
     OpenFile file(path);
     const Source source = SourceOfFd(file.Fd);
     Target target;
     if (source.Fd < 0 || !MakeTarget(storage, bitsOffset, target)) return 0;
     const Format* format = FormatOf(source);
-    if (!format) return 0;
+    if (!format || (scale != 8 && !format->ReadPixelsScaled)) return 0;
     if (callback) callback(0, 0, 0);
-    return format->ReadPixels(source, target) ? 1 : 0;
+    return (scale == 8 ? format->ReadPixels(source, target) : format->ReadPixelsScaled(source, target, scale)) ? 1 : 0;
+}
+
+WBQ_EXPORT int32_t AllReadDIBImg(const char* path, const StorageDesc* storage, int32_t bitsOffset,
+                                 WbqWaitingCallback callback) {
+    return AllReadDIBImgScaled(path, storage, bitsOffset, callback, 8);
 }
 
 WBQ_EXPORT const char* AllReadDecoderName(const char* path) {

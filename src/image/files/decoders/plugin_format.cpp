@@ -12,12 +12,15 @@ const Format& TheFormat() { return WBQ_FORMAT(); }
 
 extern "C" {
 
-WBQ_EXPORT int32_t wbqReadHeader(int32_t fd, WbqHeader* header, int32_t) {
+WBQ_EXPORT int32_t wbqReadHeaderScaled(int32_t fd, WbqHeader* header, int32_t, int32_t scale) {
     const Source source = SourceOfFd(fd);
     Info info;
     uint8_t head[16] = {};
+    const Format& format = TheFormat();
+    if (scale != 8 && !format.ReadHeaderScaled) return 0;
     if (!header || source.Fd < 0 || !source.ReadAt(0, head, size_t(std::min<int64_t>(source.Size, 16))) ||
-        !TheFormat().Probe(head, size_t(std::min<int64_t>(source.Size, 16))) || !TheFormat().ReadHeader(source, info))
+        !format.Probe(head, size_t(std::min<int64_t>(source.Size, 16))) ||
+        !(scale == 8 ? format.ReadHeader(source, info) : format.ReadHeaderScaled(source, info, scale)))
         return 0;
     if (info.Width > 32767 || info.Height > 32767) return 0;  // the record holds 16-bit sizes
     header->Type = int16_t(info.Type);
@@ -27,12 +30,22 @@ WBQ_EXPORT int32_t wbqReadHeader(int32_t fd, WbqHeader* header, int32_t) {
     return 1;
 }
 
-WBQ_EXPORT int32_t wbqReadDIBImg(int32_t fd, const StorageDesc* storage, int32_t bitsOffset) {
+WBQ_EXPORT int32_t wbqReadHeader(int32_t fd, WbqHeader* header, int32_t one) {
+    return wbqReadHeaderScaled(fd, header, one, 8);
+}
+
+WBQ_EXPORT int32_t wbqReadDIBImgScaled(int32_t fd, const StorageDesc* storage, int32_t bitsOffset, int32_t scale) {
     Target target;
     const Source source = SourceOfFd(fd);
+    const Format& format = TheFormat();
+    if (scale != 8 && !format.ReadPixelsScaled) return 0;
     if (source.Fd < 0 || !MakeTarget(storage, bitsOffset, target)) return 0;
     if (waiting) waiting(0, 0, 0);
-    return TheFormat().ReadPixels(source, target) ? 1 : 0;
+    return (scale == 8 ? format.ReadPixels(source, target) : format.ReadPixelsScaled(source, target, scale)) ? 1 : 0;
+}
+
+WBQ_EXPORT int32_t wbqReadDIBImg(int32_t fd, const StorageDesc* storage, int32_t bitsOffset) {
+    return wbqReadDIBImgScaled(fd, storage, bitsOffset, 8);
 }
 
 WBQ_EXPORT int32_t wbqSetWaitingCallback(WbqWaitingCallback callback) {

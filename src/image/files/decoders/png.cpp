@@ -12,7 +12,7 @@ namespace decoders {
 namespace {
 
 void ReadCallback(png_structp png, png_bytep out, png_size_t bytes) {
-    if (static_cast<Cursor*>(png_get_io_ptr(png))->Take(out, bytes) < bytes) png_error(png, "truncated");
+    if (static_cast<FileCursor*>(png_get_io_ptr(png))->Take(out, bytes) < bytes) png_error(png, "truncated");
 }
 
 void Silent(png_structp, png_const_charp) {}
@@ -22,12 +22,12 @@ bool Probe(const uint8_t* h, size_t n) { return n >= 8 && png_sig_cmp(h, 0, 8) =
 
 // One decoding pass: header only, or header and rows into the target.
 bool Decode(const Source& source, Info* info, const Target* target) {
-    const Bytes data = source.ReadAll();
-    if (data.size() < 8) return false;
+    // The file is read as libpng asks for it, the rows decoded straight into the picture.
+    if (source.Fd < 0 || source.Size < 8) return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Silent);
     if (!png) return false;
     png_infop pi = png_create_info_struct(png);
-    Cursor reader{&data};
+    FileCursor reader{&source};
     // Everything that lives across the error jump is made before it.
     std::vector<uint8_t> row;
     std::vector<uint8_t> image;  // only for transparent interlaced pictures

@@ -18,17 +18,17 @@ namespace decoders {
 namespace {
 
 tsize_t Read(thandle_t h, tdata_t out, tsize_t n) {
-    return tsize_t(static_cast<Cursor*>(h)->Take(out, size_t(std::max<tsize_t>(n, 0))));
+    return tsize_t(static_cast<FileCursor*>(h)->Take(out, size_t(std::max<tsize_t>(n, 0))));
 }
 tsize_t Write(thandle_t, tdata_t, tsize_t) { return 0; }
 toff_t Seek(thandle_t h, toff_t offset, int whence) {
-    auto* m = static_cast<Cursor*>(h);
-    const toff_t base = whence == SEEK_CUR ? m->At : whence == SEEK_END ? m->Data->size() : 0;
+    auto* m = static_cast<FileCursor*>(h);
+    const toff_t base = whence == SEEK_CUR ? m->At : whence == SEEK_END ? m->Size() : 0;
     m->At = base + offset;
     return m->At;
 }
 int Close(thandle_t) { return 0; }
-toff_t Size(thandle_t h) { return static_cast<Cursor*>(h)->Data->size(); }
+toff_t Size(thandle_t h) { return static_cast<FileCursor*>(h)->Size(); }
 int Map(thandle_t, tdata_t*, toff_t*) { return 0; }
 void Unmap(thandle_t, tdata_t, toff_t) {}
 void Quiet(const char*, const char*, va_list) {}
@@ -37,14 +37,15 @@ bool Probe(const uint8_t* h, size_t n) {
     return n >= 4 && ((h[0] == 'I' && h[1] == 'I' && h[2] == 42 && h[3] == 0) || (h[0] == 'M' && h[1] == 'M' && h[2] == 0 && h[3] == 42));
 }
 
+// The file is read where it lies, a strip or tile at a time as libtiff asks for it.
 struct Tiff {
-    Bytes Data;
-    Cursor M{&Data};
+    FileCursor M;
     TIFF* File = nullptr;
-    explicit Tiff(const Source& source) : Data(source.ReadAll()) {
+    explicit Tiff(const Source& source) : M{&source} {
         TIFFSetErrorHandler(Quiet);
         TIFFSetWarningHandler(Quiet);
-        if (!Data.empty()) File = TIFFClientOpen("picture", "rm", &M, Read, Write, Seek, Close, Size, Map, Unmap);
+        if (source.Fd >= 0 && source.Size > 0)
+            File = TIFFClientOpen("picture", "rm", &M, Read, Write, Seek, Close, Size, Map, Unmap);
     }
     ~Tiff() {
         if (File) TIFFClose(File);
@@ -105,7 +106,7 @@ bool GetShape(TIFF* tif, Shape& s) {
     s.Orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
     char message[1024];
     return SaneSize(s.Width, s.Height) && TIFFRGBAImageOK(tif, message) &&
-           StorageFits(tif, static_cast<Cursor*>(TIFFClientdata(tif))->Data->size(), s.Height);
+           StorageFits(tif, static_cast<FileCursor*>(TIFFClientdata(tif))->Size(), s.Height);
 }
 
 // The type of an 8-bit, one-sample grey or palette picture read as it is stored; none
