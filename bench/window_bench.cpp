@@ -170,6 +170,10 @@ BENCHMARK(BM_EffectStepPresented)
     ->Args({EffectGrid, 3840, 2160, 3840, 2160})
     ->Args({EffectDissolve, 3840, 2160, 1920, 1440})
     ->Args({EffectWipe, 3840, 2160, 1920, 1440})
+    // The largest picture view sizes 0-2 make on a 4K screen: "Ingrandita", a 4:3 photo.
+    ->Args({EffectDissolve, 3840, 2160, 1944, 1458})
+    ->Args({EffectWipe, 3840, 2160, 1944, 1458})
+    ->Args({EffectGrid, 3840, 2160, 1944, 1458})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartToFirstPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VipsThumbnail720)->Unit(benchmark::kMillisecond)->UseRealTime();
