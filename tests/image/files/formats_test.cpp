@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -249,6 +250,23 @@ TEST_F(Formats, DngDemosaicedAtHalfSizeInEveryOrientation) {
             }
         }
     }
+}
+
+TEST_F(Formats, DngDemosaicedAfterTheProgramRanParallelWork) {
+    // The show's MIDI synthesiser runs OpenMP teams, also on the thread that reads the
+    // pictures; libraw's demosaic runs its own team in a child process, which must not
+    // wait for the parent's team threads that the fork left behind.
+    int sum = 0;
+#pragma omp parallel for num_threads(4) reduction(+ : sum)
+    for (int i = 0; i < 1000; ++i) sum += i;
+    ASSERT_EQ(sum, 499500);
+    const std::string path = dir + "after.dng";
+    ASSERT_TRUE(WriteDng(path, Sensor(64, 48), 64, 48, 1));
+    const auto start = std::chrono::steady_clock::now();
+    ZIsm im;
+    EXPECT_TRUE(LoadWithCommonDecoder(im, path));
+    EXPECT_EQ(im.Width(), 32);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
 TEST_F(Formats, PlainTiffsStayWithLibtiff) {

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "decode.h"
@@ -307,7 +308,15 @@ bool InChild(size_t extraBytes, Work work, Answer*& answer) {
     const pid_t child = fork();
     if (child == 0) {
         close(pipe[0]);
-        answer->Done = work(*answer, reinterpret_cast<uint8_t*>(answer + 1)) ? 1 : 0;
+        // On a thread of its own: the forking thread may lead an OpenMP team of the parent's
+        // (the MIDI synthesiser runs them), whose threads the fork did not copy; libraw's own
+        // teams would wait for them for ever. A new thread starts with no team.
+        answer->Done = 0;
+        try {
+            std::thread worker([&] { answer->Done = work(*answer, reinterpret_cast<uint8_t*>(answer + 1)) ? 1 : 0; });
+            worker.join();
+        } catch (...) {
+        }
         _exit(0);  // no atexit handlers, no stdio flushing of the parent's buffers
     }
     close(pipe[1]);
