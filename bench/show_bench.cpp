@@ -18,42 +18,22 @@
 #include <vector>
 
 #include "picture_files.h"
+#include "show/quiet_platform.h"
 #include "show_core.h"
 #include "slide_list.h"
 
 namespace {
 
 // Paints nothing, waits for nothing; the timer is fired by the bench.
-class QuietPlatform : public ShowPlatform, public MessageBoxHost, public SoundPlayer {
+class BenchPlatform : public QuietPlatform {
 public:
-    bool StartTimer(int, int) override { return true; }
-    void StopTimer(int) override {}
+    BenchPlatform() { Answer = MessageAnswer::No; }
     double NowMs() override { return Now += 1; }
     void WaitUntil(double ms) override { Now = std::max(Now, ms); }
-    std::vector<PendingInput> TakePendingInput() override { return {}; }
-    void Invalidate(const ZRect&) override {}
-    void Validate(const ZRect&) override {}
-    void UpdateWindow() override {}
     void ShowWindow() override {
         if (Core) Core->OnFirstShow({0, 0, 1919, 1079});
     }
-    void SetFocus() override {}
-    void Minimise() override {}
-    void Close() override {}
     int ScreenHeight() override { return 1080; }
-    MessageBoxHost& Messages() override { return *this; }
-    SoundPlayer& Sound() override { return *this; }
-    int TextWidth(const std::string& text) override { return int(text.size()) * 10; }
-    int LineHeight() override { return 24; }
-    void ShowBar(const BarState&) override {}
-    int BarHeight() override { return 30; }
-    MessageAnswer ShowMessage(const std::string&, const std::string&, MessageButtons, MessageIcon) override {
-        return MessageAnswer::No;
-    }
-    void PlayWav(const std::string&, bool) override {}
-    void StopWav() override {}
-    void PlayMidi(const std::string&) override {}
-    void StopMidi() override {}
     ShowCore* Core = nullptr;
     double Now = 0;
 };
@@ -101,7 +81,7 @@ std::string Photo() {
 
 // A show of `slides` slides of the photo, view size 1, started.
 struct Show {
-    QuietPlatform Platform;
+    BenchPlatform Platform;
     std::unique_ptr<SlideList> Slides;
     std::unique_ptr<ShowCore> Core;
     explicit Show(int slides, const std::string& effects = "") {

@@ -24,6 +24,7 @@ extern "C" {
 #include "image/pixel_model.h"
 #include "bmp.h"
 #include "picture_files.h"
+#include "show/quiet_platform.h"
 #include "show_core.h"
 
 namespace {
@@ -35,12 +36,13 @@ const std::string kFast = "[Mode]\nPlaySpeed=2\n[Effect]\nEffectSpeed=2\nInEffec
 // The show core over a screen of kWidth x kHeight whose clock moves a frame at a time while
 // the show waits, keeping each frame's composition and where it stands: what the video
 // must show at PictureRect.
-class Recorder : public ShowPlatform, public MessageBoxHost, public SoundPlayer {
+class Recorder : public QuietPlatform {
 public:
     struct Frame {
         std::unique_ptr<ZIsm> Composition;
         ZRect At;
     };
+    Recorder() { Answer = MessageAnswer::No; }
     bool StartTimer(int, int intervalMs) override {
         TimerOn = true;
         Due = NowMs() + intervalMs;
@@ -56,28 +58,10 @@ public:
             Frames.push_back({std::move(copy), Core->PictureRect});
         }
     }
-    std::vector<PendingInput> TakePendingInput() override { return {}; }
-    void Invalidate(const ZRect&) override {}
-    void Validate(const ZRect&) override {}
     void UpdateWindow() override { Core->Paint(Core->ClientRect); }
     void ShowWindow() override { Core->OnFirstShow({0, 0, kWidth + 1, kHeight + 1}); }
-    void SetFocus() override {}
-    void Minimise() override {}
-    void Close() override {}
     int ScreenHeight() override { return kHeight; }
-    MessageBoxHost& Messages() override { return *this; }
-    SoundPlayer& Sound() override { return *this; }
-    int TextWidth(const std::string& text) override { return int(text.size()) * 10; }
-    int LineHeight() override { return 24; }
-    void ShowBar(const BarState&) override {}
     int BarHeight() override { return 0; }
-    MessageAnswer ShowMessage(const std::string&, const std::string&, MessageButtons, MessageIcon) override {
-        return MessageAnswer::No;
-    }
-    void PlayWav(const std::string&, bool) override {}
-    void StopWav() override {}
-    void PlayMidi(const std::string&) override {}
-    void StopMidi() override {}
 
     ShowCore* Core = nullptr;
     std::vector<Frame> Frames;

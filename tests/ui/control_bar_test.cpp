@@ -8,6 +8,7 @@
 #include "control_bar.h"
 #include "dialog_templates.h"
 #include "face_button.h"
+#include "show/quiet_platform.h"
 #include "show_core.h"
 #include "ui_test_support.h"
 
@@ -23,35 +24,14 @@ class CountingWindow : public QWidget {
 };
 
 // A platform that sends the show's bar display to a real bar and does nothing else.
-class BarPlatform : public ShowPlatform, public MessageBoxHost, public SoundPlayer {
+class BarPlatform : public QuietPlatform {
   public:
     explicit BarPlatform(ControlBar& bar) : Bar(bar) {}
-    bool StartTimer(int, int) override { return true; }
-    void StopTimer(int) override {}
-    double NowMs() override { return 0; }
-    void WaitUntil(double) override {}
-    std::vector<PendingInput> TakePendingInput() override { return {}; }
-    void Invalidate(const ZRect&) override {}
-    void Validate(const ZRect&) override {}
-    void UpdateWindow() override {}
-    void ShowWindow() override {}
-    void SetFocus() override {}
-    void Minimise() override {}
-    void Close() override {}
     int ScreenHeight() override { return 768; }
-    MessageBoxHost& Messages() override { return *this; }
-    SoundPlayer& Sound() override { return *this; }
     int TextWidth(const std::string& text) override { return int(text.size()) * 8; }
     int LineHeight() override { return 16; }
     void ShowBar(const BarState& state) override { Bar.ShowState(state); }
     int BarHeight() override { return Bar.ClientHeight(); }
-    MessageAnswer ShowMessage(const std::string&, const std::string&, MessageButtons, MessageIcon) override {
-        return MessageAnswer::Ok;
-    }
-    void PlayWav(const std::string&, bool) override {}
-    void StopWav() override {}
-    void PlayMidi(const std::string&) override {}
-    void StopMidi() override {}
     ControlBar& Bar;
 };
 

@@ -15,6 +15,7 @@
 #include <SDL_mixer.h>
 
 #include "sdl_sound_player.h"
+#include "show/quiet_platform.h"
 #include "show_core.h"
 
 namespace {
@@ -174,31 +175,10 @@ TEST_F(SoundPlayerTest, MidiStopIsNotSuccessful) {
 
 // The show's sound moments with the real player: the piece's end, handed over to the
 // show's thread as the window does, sets SoundPending when the sound repeats; a stop does not.
-class QuietPlatform : public ShowPlatform, public MessageBoxHost {
+class SoundingPlatform : public QuietPlatform {
 public:
-    explicit QuietPlatform(SoundPlayer& sound) : Player(sound) {}
-    bool StartTimer(int, int) override { return true; }
-    void StopTimer(int) override {}
-    double NowMs() override { return 0; }
-    void WaitUntil(double) override {}
-    std::vector<PendingInput> TakePendingInput() override { return {}; }
-    void Invalidate(const ZRect&) override {}
-    void Validate(const ZRect&) override {}
-    void UpdateWindow() override {}
-    void ShowWindow() override {}
-    void SetFocus() override {}
-    void Minimise() override {}
-    void Close() override {}
-    int ScreenHeight() override { return 240; }
-    MessageBoxHost& Messages() override { return *this; }
+    explicit SoundingPlatform(SoundPlayer& sound) : Player(sound) {}
     SoundPlayer& Sound() override { return Player; }
-    int TextWidth(const std::string& text) override { return int(text.size()) * 10; }
-    int LineHeight() override { return 24; }
-    void ShowBar(const BarState&) override {}
-    int BarHeight() override { return 30; }
-    MessageAnswer ShowMessage(const std::string&, const std::string&, MessageButtons, MessageIcon) override {
-        return MessageAnswer::Ok;
-    }
     SoundPlayer& Player;
 };
 
@@ -208,7 +188,7 @@ TEST_F(SoundPlayerTest, MidiEndSetsSoundPendingThroughTheShow) {
     std::ofstream(dir + "Brisu.ini") << "[Background]\nWannaRepeatSound=1\n";
     SdlSoundPlayer player(report);
     ASSERT_TRUE(player.Available());
-    QuietPlatform platform(player);
+    SoundingPlatform platform(player);
     SlideList slides(dir, "Brisu", platform);
     ShowCore core(slides, platform, dir + "Brisu.ini", dir);
 
