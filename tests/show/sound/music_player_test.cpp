@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "player_fixture.h"
+
 #include <SDL_mixer.h>
 
 #include "sdl_sound_player.h"
@@ -49,29 +51,7 @@ void WriteWav(const std::string& path, int ms) {
     sf_close(file);
 }
 
-class MusicPlayerTest : public testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/musictestXXXXXX";
-        dir = mkdtemp(pattern);
-        dir += "/";
-    }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
-
-    bool WaitForReport(int timeoutMs) {
-        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (reports.load() == 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return reports.load() > 0;
-    }
-
-    std::string dir;
-    std::atomic<int> reports{0};
-    std::atomic<bool> lastSuccessful{false};
-    std::function<void(bool)> report = [this](bool successful) {
-        lastSuccessful.store(successful);
-        reports.fetch_add(1);
-    };
-};
+using MusicPlayerTest = PlayerFixture;
 
 struct Kind {
     const char* Name;

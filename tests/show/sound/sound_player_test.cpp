@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "player_fixture.h"
+
 #include <SDL_mixer.h>
 
 #include "sdl_sound_player.h"
@@ -69,33 +71,7 @@ void WriteWav(const std::string& path, int ms) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 }
 
-class SoundPlayerTest : public testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/soundtestXXXXXX";
-        dir = mkdtemp(pattern);
-        dir += "/";
-    }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
-
-    // Waits until the callback has reported, at most `timeoutMs`.
-    bool WaitForReport(int timeoutMs) {
-        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (reports.load() == 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return reports.load() > 0;
-    }
-
-    std::string dir;
-    std::atomic<int> reports{0};
-    std::atomic<bool> lastSuccessful{false};
-    std::atomic<bool> reportedOnCallingThread{false};
-    std::thread::id testThread = std::this_thread::get_id();
-    std::function<void(bool)> report = [this](bool successful) {
-        lastSuccessful.store(successful);
-        reportedOnCallingThread.store(std::this_thread::get_id() == testThread);
-        reports.fetch_add(1);
-    };
-};
+using SoundPlayerTest = PlayerFixture;
 
 TEST_F(SoundPlayerTest, OpensOnTheDummyDriver) {
     SdlSoundPlayer player(report);
