@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_photo.h"
 #include "picture_files.h"
 #include "show/quiet_platform.h"
 #include "show_core.h"
@@ -52,32 +53,6 @@ const Folder& Work() {
     return folder;
 }
 
-std::string Photo() {
-    if (const char* given = std::getenv("BRISU_BENCH_PHOTO")) return given;
-    static const std::string path = [] {
-        const int w = 6000, h = 4000;
-        std::vector<uint8_t> bgr(size_t(w) * h * 3);
-        std::mt19937 random(5);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                uint8_t* p = &bgr[(size_t(y) * w + x) * 3];
-                const unsigned n = random() & 15;
-                p[0] = uint8_t((x / 23 + n) & 255), p[1] = uint8_t((y / 17 + n) & 255), p[2] = uint8_t(((x + y) / 31) & 255);
-            }
-        tjhandle tj = tjInitCompress();
-        unsigned char* jpeg = nullptr;
-        unsigned long size = 0;
-        tjCompress2(tj, bgr.data(), w, w * 3, h, TJPF_BGR, &jpeg, &size, TJSAMP_420, 90, 0);
-        const std::string file = Work().Path + "photo.jpg";
-        std::FILE* f = std::fopen(file.c_str(), "wb");
-        std::fwrite(jpeg, 1, size, f);
-        std::fclose(f);
-        tjFree(jpeg);
-        tjDestroy(tj);
-        return file;
-    }();
-    return path;
-}
 
 // A show of `slides` slides of the photo, view size 1, started.
 struct Show {
@@ -87,7 +62,7 @@ struct Show {
     explicit Show(int slides, const std::string& effects = "") {
         const std::string& dir = Work().Path;
         std::ofstream list(dir + "album.lst");
-        for (int i = 0; i < slides; ++i) list << "!" << Photo() << "\n";
+        for (int i = 0; i < slides; ++i) list << "!" << PhotoPath() << "\n";
         list.close();
         std::ofstream(dir + "Brisu.ini") << "[Mode]\nViewSize=1\n" << effects;
         Slides = std::make_unique<SlideList>(dir, "Brisu", Platform);
@@ -101,7 +76,7 @@ struct Show {
 // The baselines: TurboJPEG decoding the file, already in memory, into a plain buffer, at
 // full size (argument 8) and at 1/8 (argument 1), the least any decoder of it can do.
 void BM_TurboJpegDecode(benchmark::State& state) {
-    std::ifstream in(Photo(), std::ios::binary);
+    std::ifstream in(PhotoPath(), std::ios::binary);
     const std::vector<uint8_t> jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     tjhandle tj = tjInitDecompress();
     int w, h, sub, space;
