@@ -21,6 +21,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "temp_folder_test.h"
 #include "image/pixel_model.h"
 #include "bmp.h"
 #include "picture_files.h"
@@ -147,15 +148,8 @@ double Psnr(const std::vector<uint8_t>& rgb, const ZIsm& bmp) {
     return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
-class VideoCommand : public testing::Test {
+class VideoCommand : public TempFolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/videotestXXXXXX";
-        dir = mkdtemp(pattern);
-        dir += "/";
-    }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
-
     // Three pictures of gradients, each its own size and colours, with captions; `bad`
     // puts an unreadable file in second place.
     void MakeAlbum(const std::string& ini, bool bad = false) {
@@ -233,7 +227,6 @@ protected:
         }
         return std::move(recorder.Frames);
     }
-    std::string dir;
 };
 
 TEST_F(VideoCommand, FramesAreTheShowCoresCompositionsAtThePictureRect) {

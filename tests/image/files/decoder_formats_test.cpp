@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_folder_test.h"
 #include "decode.h"
 #include "image/fixtures.h"
 #include "image/pixel_model.h"
@@ -21,19 +22,12 @@ namespace {
 
 using namespace fixtures;
 
-class Decoders : public testing::Test {
+class Decoders : public TempFolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/decodersXXXXXX";
-        dir = mkdtemp(pattern);
-        dir += "/";
-    }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
         EXPECT_TRUE(WriteBytes(dir + name, bytes));
         return dir + name;
     }
-    std::string dir;
 };
 
 std::vector<uint8_t> FromHex(const char* hex) {

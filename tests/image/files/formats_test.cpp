@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_folder_test.h"
 #include "image/fixtures.h"
 #include "image/format_fixtures.h"
 #include "image/pixel_model.h"
@@ -24,15 +25,8 @@ namespace {
 
 using namespace fixtures;
 
-class Formats : public testing::Test {
+class Formats : public TempFolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/formatsXXXXXX";
-        dir = mkdtemp(pattern);
-        dir += "/";
-    }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
-    std::string dir;
 };
 
 // Solid 8 x 8 blocks, each of its own colour, so that a lossy codec keeps every block's

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_folder_test.h"
 #include "bmp.h"
 #include "image/fixtures.h"
 #include "picture_files.h"
@@ -18,15 +19,8 @@ namespace {
 
 using namespace fixtures;
 
-class PictureFiles : public testing::Test {
+class PictureFiles : public TempFolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/picturesXXXXXX";
-        dir = mkdtemp(pattern);
-        dir += "/";
-    }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
-    std::string dir;
 };
 
 // The colour of pixel (x, y) of a true-colour picture as blue | green << 8 | red << 16.
