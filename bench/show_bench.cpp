@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_photo.h"
+#include "jpeg_eighth.h"
 #include "picture_files.h"
 #include "show/quiet_platform.h"
 #include "show_core.h"
@@ -91,6 +92,20 @@ void BM_TurboJpegDecode(benchmark::State& state) {
     tjDestroy(tj);
 }
 BENCHMARK(BM_TurboJpegDecode)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Our 1/8 decoder on the same bytes, its entropy data cut into as many pieces as the
+// argument (0: one per core).
+void BM_EighthDecode(benchmark::State& state) {
+    std::ifstream in(PhotoPath(), std::ios::binary);
+    const std::vector<uint8_t> jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (auto _ : state) {
+        decoders::EighthPicture picture;
+        if (!decoders::DecodeEighth(jpeg.data(), jpeg.size(), true, picture, int(state.range(0))))
+            state.SkipWithError("the photo was refused");
+        benchmark::DoNotOptimize(picture.Pixels.data());
+    }
+}
+BENCHMARK(BM_EighthDecode)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What blocks the show at a slide change: LoadNext, the next slide read and prepared.
 // Argument 0: as the show reads (reduced decode); 1: every picture decoded whole.

@@ -4,7 +4,8 @@
 // here), are decoded row by row through libjpeg, each row written where it belongs.
 // Either route can decode at 1/2, 1/4 or 1/8 of the picture's size (the scaled inverse
 // DCT: much less work and memory than a full decode that is then shrunk); a turned
-// picture is turned after the reduced decode.
+// picture is turned after the reduced decode. At 1/8 most photos go through our own
+// decoder of the DC coefficients (jpeg_eighth.h), which gives the same pixels faster.
 #include <turbojpeg.h>
 // jpeglib.h needs the declarations of stdio.h before it.
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "decode.h"
+#include "jpeg_eighth.h"
 
 namespace decoders {
 namespace {
@@ -189,6 +191,36 @@ void MirrorRows(const Target& t, int bytesPerPixel) {
     }
 }
 
+// At 1/8 a baseline grey or YCbCr picture goes through our own decoder, which spreads
+// the entropy decoding over the cores and gives libjpeg-turbo's very pixels; anything it
+// does not take is left to libjpeg.
+bool ReadEighth(const Bytes& d, const Parsed& p, const Target& t) {
+    if (p.Scale != 1 || (p.Colour != TJCS_YCbCr && p.Colour != TJCS_GRAY)) return false;
+    EighthPicture e;
+    if (!DecodeEighth(d.data(), d.size(), p.Colour == TJCS_YCbCr, e) || e.Width != p.OutWidth() ||
+        e.Height != p.OutHeight())
+        return false;
+    if (e.Channels == 1 && t.BitCount == 8) {
+        const bool mirror = p.Orientation == 2 || p.Orientation == 3, flip = p.Orientation == 3 || p.Orientation == 4;
+        for (int y = 0; y < e.Height; ++y) {
+            const uint8_t* from = e.Pixels.data() + int64_t(y) * e.Width;
+            uint8_t* to = t.Row(flip ? e.Height - 1 - y : y);
+            if (mirror)
+                std::reverse_copy(from, from + e.Width, to);
+            else
+                std::memcpy(to, from, size_t(e.Width));
+        }
+        return true;
+    }
+    if (e.Channels == 1) {  // a grey picture that is turned arrives as colour
+        std::vector<uint8_t> colour(e.Pixels.size() * 3);
+        for (size_t i = 0; i < e.Pixels.size(); ++i) colour[3 * i] = colour[3 * i + 1] = colour[3 * i + 2] = e.Pixels[i];
+        e.Pixels.swap(colour);
+    }
+    WriteOrientedRows(e.Pixels.data(), 0, e.Height, int64_t(e.Width) * 3, e.Width, e.Height, p.Orientation, t);
+    return true;
+}
+
 bool ReadPixelsScaled(const Source& source, const Target& t, int scale) {
     const Bytes d = source.ReadAll();
     Decompressor tj;
@@ -200,6 +232,7 @@ bool ReadPixelsScaled(const Source& source, const Target& t, int scale) {
     const int width = SwapsSides(p.Orientation) ? p.OutHeight() : p.OutWidth();
     const int height = SwapsSides(p.Orientation) ? p.OutWidth() : p.OutHeight();
     if (t.Width != width || t.Height != height || t.BitCount != 8 * bytesPerPixel) return false;
+    if (ReadEighth(d, p, t)) return true;
     const auto size = static_cast<unsigned long>(d.size());
 
     if (p.Inked() || SwapsSides(p.Orientation)) return t.BitCount == 24 && ReadRows(d, p, t);

@@ -1,0 +1,37 @@
+#include "jpeg_huffman.h"
+
+namespace decoders {
+
+bool HuffmanTable::Build(const HuffmanSpec& spec, bool dc) {
+    *this = HuffmanTable();
+    int count = 0;
+    for (int l = 1; l <= 16; ++l) count += spec.Counts[l];
+    if (count > 256) return false;
+    std::memcpy(Values, spec.Values, size_t(count));
+    // Canonical codes: each length's codes follow the last of the length before, doubled.
+    // As libjpeg, a table is refused when any length up to its longest is used up: the
+    // code of all ones is never a code.
+    int longest = 0;
+    for (int l = 1; l <= 16; ++l)
+        if (spec.Counts[l]) longest = l;
+    int32_t code = 0;
+    int index = 0;
+    for (int l = 1; l <= 16; ++l) {
+        const int n = spec.Counts[l];
+        Offset[l] = index - code;
+        MaxCode[l] = n ? code + n - 1 : -1;
+        for (int i = 0; i < n; ++i, ++code, ++index) {
+            if (dc && Values[index] > 15) return false;
+            if (l <= kLookupBits) {
+                const int spread = kLookupBits - l;
+                for (int fill = 0; fill < (1 << spread); ++fill) Fast[(code << spread) | fill] = {uint8_t(l), Values[index]};
+            }
+        }
+        if (l <= longest && code >= (1 << l)) return false;
+        code <<= 1;
+    }
+    MaxCode[17] = 0x7FFFFFFF;
+    return true;
+}
+
+}  // namespace decoders
