@@ -5,6 +5,8 @@
 #include <memory>
 #include <thread>
 
+#include <sched.h>
+
 #include "jpeg_huffman.h"
 #include "jpeg_markers.h"
 
@@ -165,43 +167,60 @@ bool DecodeMcu(BitReader& bits, const Layout& l, uint8_t* record) {
     for (int b = 0; b < l.Blocks; ++b) {
         const BlockPlan& plan = l.Block[b];
         uint32_t w = bits.Show();
-        int symbol;
-        int length = DecodeSymbol(*plan.Dc, w, symbol);
-        if (!length) return false;
-        dc[b] = int16_t(symbol ? ExtendValue(w << length, symbol) : 0);
-        bits.Drop(length + symbol);
-        const HuffmanTable& ac = *plan.Ac;
-        if (plan.Partial < 0) {
-            for (int k = 1; k < 64; ++k) {
-                w = bits.Show();
-                length = DecodeSymbol(ac, w, symbol);
-                if (!length) return false;
-                const int run = symbol >> 4, size = symbol & 15;
-                if (size) {
-                    k += run;
-                    bits.Drop(length + size);
-                } else {
-                    bits.Drop(length);
-                    if (run != 15) break;
-                    k += 15;
-                }
-            }
-            continue;
+        int symbol, length;
+        const HuffmanTable::Whole d = plan.Dc->Combined[w >> (32 - HuffmanTable::kLookupBits)];
+        if (d.Total) {
+            dc[b] = d.Value;
+            bits.Drop(d.Total);
+        } else {
+            length = DecodeSymbol(*plan.Dc, w, symbol);
+            if (!length) return false;
+            dc[b] = int16_t(symbol ? ExtendValue(w << length, symbol) : 0);
+            bits.Drop(length + symbol);
         }
-        int16_t coef[64] = {};
-        for (int k = 1; k < 64; ++k) {
-            w = bits.Show();
+        const HuffmanTable& ac = *plan.Ac;
+        // The slow way for a code or its extra bits past the table's look: true when
+        // the block has ended.
+        auto slow = [&](int& k, int16_t* coef) {
             length = DecodeSymbol(ac, w, symbol);
             if (!length) return false;
             const int run = symbol >> 4, size = symbol & 15;
             if (size) {
                 k += run;
-                coef[kNatural[k]] = int16_t(ExtendValue(w << length, size));
+                if (coef) coef[kNatural[k]] = int16_t(ExtendValue(w << length, size));
                 bits.Drop(length + size);
+                ++k;
             } else {
                 bits.Drop(length);
-                if (run != 15) break;
-                k += 15;
+                k = run == 15 ? k + 16 : 64;
+            }
+            return true;
+        };
+        if (plan.Partial < 0) {
+            for (int k = 1; k < 64;) {
+                w = bits.Show();
+                const HuffmanTable::Whole e = ac.Combined[w >> (32 - HuffmanTable::kLookupBits)];
+                if (e.Total) {
+                    bits.Drop(e.Total);
+                    k += e.Advance;
+                } else if (!slow(k, nullptr)) {
+                    return false;
+                }
+            }
+            continue;
+        }
+        int16_t coef[64] = {};
+        for (int k = 1; k < 64;) {
+            w = bits.Show();
+            const HuffmanTable::Whole e = ac.Combined[w >> (32 - HuffmanTable::kLookupBits)];
+            if (e.Total) {
+                bits.Drop(e.Total);
+                if (e.Advance == 64) break;
+                k += e.Advance - 1;
+                coef[kNatural[k]] = e.Value;
+                ++k;
+            } else if (!slow(k, coef)) {
+                return false;
             }
         }
         PartialSums(coef, l.Component[plan.Component].Quant, partials + 4 * plan.Partial);
@@ -291,15 +310,36 @@ void RunOnThreads(int count, Work work) {
     for (auto& t : threads) t.join();
 }
 
+// The cores this process may run on (fewer than the machine's under an affinity mask).
+int Cores() {
+    static const int cores = [] {
+        cpu_set_t set;
+        if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+        return int(std::max(1u, std::thread::hardware_concurrency()));
+    }();
+    return cores;
+}
+
 int DefaultPieces(size_t bytes) {
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = Cores();
     return int(std::clamp<size_t>(bytes / kPieceBytes, 1, size_t(std::min(cores, kMostPieces))));
 }
 
+// MCU records that follow each other in the picture, from MCU number First on.
 struct Run {
     const uint8_t* Records;
     size_t Count;
+    int64_t First;
 };
+
+// Calls work(i) for i from 0 to count - 1 on up to `threads` threads.
+template <typename Work>
+void ParallelFor(size_t count, int threads, Work work) {
+    std::atomic<size_t> next{0};
+    RunOnThreads(int(std::min<size_t>(size_t(std::max(1, threads)), std::max<size_t>(count, 1))), [&](int) {
+        for (size_t i; (i = next++) < count;) work(i);
+    });
+}
 
 // Without restart markers: pieces decoded side by side, then joined in order.
 bool DecodePieces(const std::vector<uint8_t>& bytes, uint64_t dataBits, const Layout& l, int count,
@@ -310,7 +350,7 @@ bool DecodePieces(const std::vector<uint8_t>& bytes, uint64_t dataBits, const La
         pieces[size_t(i)].End = dataBits * uint64_t(i + 1) / uint64_t(count);
     }
     const size_t guess = size_t(l.Total / count) + size_t(l.Total / count / 8) + 16;
-    RunOnThreads(count, [&](int i) { Speculate(bytes.data(), l, guess, pieces[size_t(i)]); });
+    ParallelFor(size_t(count), Cores(), [&](size_t i) { Speculate(bytes.data(), l, guess, pieces[i]); });
     int64_t before = 0;
     uint64_t entry = 0;
     for (size_t i = 0; i < pieces.size() && before < l.Total; ++i) {
@@ -321,9 +361,11 @@ bool DecodePieces(const std::vector<uint8_t>& bytes, uint64_t dataBits, const La
         } else if (!Join(bytes.data(), l, p, entry, before)) {
             return false;
         }
-        runs.push_back({p.Prefix.data(), p.PrefixCount});
-        runs.push_back({p.Records.data() + p.First * l.Stride, p.Starts.size() - p.First});
         const int64_t count = int64_t(p.PrefixCount + p.Starts.size() - p.First);
+        const auto inside = [&](int64_t first, size_t n) { return size_t(std::clamp<int64_t>(l.Total - first, 0, int64_t(n))); };
+        runs.push_back({p.Prefix.data(), inside(before, p.PrefixCount), before});
+        const int64_t rest = before + int64_t(p.PrefixCount);
+        runs.push_back({p.Records.data() + p.First * l.Stride, inside(rest, p.Starts.size() - p.First), rest});
         // libjpeg stops decoding once an MCU needs bits past the data's end, so the last
         // MCU must end inside them.
         if (before + count >= l.Total && p.EndOf(size_t(l.Total - 1 - before)) > dataBits) return false;
@@ -350,14 +392,16 @@ bool DecodeEighth(const uint8_t* data, size_t size, bool ycc, EighthPicture& out
     std::vector<Piece> parts;
     std::vector<uint8_t> records;
     const int64_t interval = s.RestartInterval;
+    int threads = 1;
     if (interval > 0) {
         const int64_t needed = (l.Total + interval - 1) / interval;
         if (int64_t(segments.size()) < needed) return false;
         records.resize(size_t(l.Total) * l.Stride);
         std::atomic<int64_t> next{0};
         std::atomic<bool> failed{false};
-        const int count = pieces > 0 ? pieces : DefaultPieces(ends.back());
-        RunOnThreads(int(std::min<int64_t>(count, needed)), [&](int) {
+        const int count = int(std::min<int64_t>(pieces > 0 ? pieces : DefaultPieces(ends.back()), needed));
+        threads = std::min(count, Cores());
+        RunOnThreads(threads, [&](int) {
             for (int64_t k; !failed && (k = next++) < needed;) {
                 BitReader bits(bytes.data(), uint64_t(segments[size_t(k)]) * 8);
                 const int64_t first = k * interval, n = std::min(interval, l.Total - first);
@@ -369,33 +413,56 @@ bool DecodeEighth(const uint8_t* data, size_t size, bool ycc, EighthPicture& out
             }
         });
         if (failed) return false;
-        runs.push_back({records.data(), size_t(l.Total)});
+        // Whole segments to each thread for what follows: each starts from a zero DC.
+        const int64_t group = (needed + count - 1) / count * interval;
+        for (int64_t first = 0; first < l.Total; first += group)
+            runs.push_back({records.data() + size_t(first) * l.Stride, size_t(std::min(group, l.Total - first)), first});
     } else {
         const int count = pieces > 0 ? pieces : DefaultPieces(ends.back());
+        threads = std::min(count, Cores());
         if (!DecodePieces(bytes, dataBits, l, count, parts, runs)) return false;
     }
     bytes = std::vector<uint8_t>();
 
-    // The DC differences summed in coding order (from 0 at each restart), and the
-    // samples of each block put into its component's plane.
+    // The DC values are the differences summed in coding order, from 0 at each restart:
+    // each run's sums, then each run's starting values from those of the runs before.
+    struct Sums {
+        int64_t Dc[3] = {};
+        bool Restarted = false;  // the sums count from a restart inside the run
+    };
+    std::vector<Sums> sums(runs.size()), starts(runs.size());
+    ParallelFor(runs.size(), threads, [&](size_t r) {
+        Sums& sum = sums[r];
+        for (size_t i = 0; i < runs[r].Count; ++i) {
+            if (interval > 0 && (runs[r].First + int64_t(i)) % interval == 0) sum = Sums{{}, true};
+            const auto* dc = reinterpret_cast<const int16_t*>(runs[r].Records + i * l.Stride);
+            for (int b = 0; b < l.Blocks; ++b) sum.Dc[l.Block[b].Component] += dc[b];
+        }
+    });
+    for (size_t r = 1; r < runs.size(); ++r)
+        for (int c = 0; c < 3; ++c)
+            starts[r].Dc[c] = sums[r - 1].Restarted ? sums[r - 1].Dc[c] : starts[r - 1].Dc[c] + sums[r - 1].Dc[c];
+
+    // Each block's samples into its component's plane.
     std::vector<uint8_t> planes[3];
     for (int c = 0; c < l.Components; ++c)
         planes[c].resize(size_t(l.Component[c].PlaneWidth) * size_t(l.Component[c].PlaneHeight));
-    int64_t predictor[3] = {};
-    int64_t m = 0;
-    for (const Run& run : runs) {
-        for (size_t i = 0; i < run.Count && m < l.Total; ++i, ++m) {
+    std::atomic<bool> outOfRange{false};
+    ParallelFor(runs.size(), threads, [&](size_t r) {
+        int64_t predictor[3] = {starts[r].Dc[0], starts[r].Dc[1], starts[r].Dc[2]};
+        int64_t m = runs[r].First;
+        int mx = int(m % l.McusX), my = int(m / l.McusX);
+        for (size_t i = 0; i < runs[r].Count; ++i, ++m) {
             if (interval > 0 && m % interval == 0) predictor[0] = predictor[1] = predictor[2] = 0;
-            const uint8_t* record = run.Records + i * l.Stride;
+            const uint8_t* record = runs[r].Records + i * l.Stride;
             const auto* dc = reinterpret_cast<const int16_t*>(record);
             const auto* partials = reinterpret_cast<const int32_t*>(record + l.DcBytes);
-            const int mx = int(m % l.McusX), my = int(m / l.McusX);
             for (int b = 0; b < l.Blocks; ++b) {
                 const BlockPlan& plan = l.Block[b];
                 const ComponentPlan& comp = l.Component[plan.Component];
                 predictor[plan.Component] += dc[b];
                 // libjpeg refuses a DC value that leaves its int.
-                if (predictor[plan.Component] > INT32_MAX || predictor[plan.Component] < INT32_MIN) return false;
+                if (predictor[plan.Component] > INT32_MAX || predictor[plan.Component] < INT32_MIN) outOfRange = true;
                 const int64_t value = int64_t(int16_t(predictor[plan.Component])) * comp.Quant[0];
                 uint8_t* plane = planes[plan.Component].data();
                 const int px = (mx * comp.H + plan.X) * comp.Scaled, py = (my * comp.V + plan.Y) * comp.Scaled;
@@ -404,21 +471,25 @@ bool DecodeEighth(const uint8_t* data, size_t size, bool ycc, EighthPicture& out
                     continue;
                 }
                 const int32_t* p = partials + 4 * plan.Partial;
-                for (int r = 0; r < 2; ++r) {
-                    const int64_t w0 = (value * 4 + p[r]) * 32768, t = p[2 + r];
-                    uint8_t* row = plane + size_t(py + r) * size_t(comp.PlaneWidth) + size_t(px);
-                    row[0] = Limit((w0 + t + (1 << 19)) >> 20);
-                    row[1] = Limit((w0 - t + (1 << 19)) >> 20);
+                for (int row = 0; row < 2; ++row) {
+                    const int64_t w0 = (value * 4 + p[row]) * 32768, t = p[2 + row];
+                    uint8_t* at = plane + size_t(py + row) * size_t(comp.PlaneWidth) + size_t(px);
+                    at[0] = Limit((w0 + t + (1 << 19)) >> 20);
+                    at[1] = Limit((w0 - t + (1 << 19)) >> 20);
                 }
             }
+            if (++mx == l.McusX) mx = 0, ++my;
         }
-    }
+    });
+    if (outOfRange) return false;
 
     out.Width = DivideUp(s.Width, 8), out.Height = DivideUp(s.Height, 8);
     out.Channels = l.Components;
     out.Pixels.resize(size_t(out.Width) * size_t(out.Height) * size_t(out.Channels));
     const ComponentPlan& y = l.Component[0];
-    for (int row = 0; row < out.Height; ++row) {
+    const int bandRows = std::max(16, (out.Height + threads - 1) / std::max(1, threads));
+    ParallelFor(size_t((out.Height + bandRows - 1) / bandRows), threads, [&](size_t band) {
+    for (int row = int(band) * bandRows; row < std::min(out.Height, int(band + 1) * bandRows); ++row) {
         const uint8_t* ys = planes[0].data() + size_t(row) * size_t(y.PlaneWidth);
         uint8_t* to = out.Pixels.data() + size_t(row) * size_t(out.Width) * size_t(out.Channels);
         if (l.Components == 1) {
@@ -439,6 +510,7 @@ bool DecodeEighth(const uint8_t* data, size_t size, bool ycc, EighthPicture& out
             to[2] = Clamp(luma + kColour.Crr[r]);
         }
     }
+    });
     return true;
 }
 

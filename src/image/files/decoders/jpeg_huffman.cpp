@@ -31,6 +31,15 @@ bool HuffmanTable::Build(const HuffmanSpec& spec, bool dc) {
         code <<= 1;
     }
     MaxCode[17] = 0x7FFFFFFF;
+    for (uint32_t i = 0; i < (1u << kLookupBits); ++i) {
+        const Entry e = Fast[i];
+        const int size = dc ? e.Symbol : e.Symbol & 15, run = e.Symbol >> 4;
+        if (!e.Length || e.Length + size > kLookupBits) continue;
+        Whole& w = Combined[i];
+        w.Total = uint8_t(e.Length + size);
+        if (size) w.Value = int16_t(ExtendValue(i << (32 - kLookupBits + e.Length), size));
+        w.Advance = uint8_t(dc ? 0 : size ? run + 1 : run == 15 ? 16 : 64);
+    }
     return true;
 }
 

@@ -17,6 +17,14 @@ struct HuffmanTable {
         uint8_t Length = 0;  // 0: the code is longer than kLookupBits
         uint8_t Symbol = 0;
     } Fast[1 << kLookupBits];
+    // The same look with the extra bits that follow the code, where both fit: what they
+    // take in all, the value they make, and (AC tables) how far the coefficient index
+    // moves: run + 1, 16 for a run of sixteen zeros, 64 for the end of the block.
+    struct Whole {
+        uint8_t Total = 0;  // 0: look the code up in Fast
+        uint8_t Advance = 0;
+        int16_t Value = 0;
+    } Combined[1 << kLookupBits];
     int32_t MaxCode[18] = {};  // the largest code of each length, -1 for none
     int32_t Offset[18] = {};   // index in Values of a code of that length, less the code
     uint8_t Values[256] = {};
@@ -27,28 +35,37 @@ struct HuffmanTable {
 };
 
 // Reads bits from unstuffed bytes that are followed by enough zero bytes for any read.
+// The buffer is topped up without a branch before each look (a refill that depends on
+// how many bits are left mispredicts too often to pay).
 class BitReader {
 public:
-    BitReader(const uint8_t* bytes, uint64_t bit) : Bytes(bytes) { Seek(bit); }
-    uint64_t Position() const { return At + Used; }
+    BitReader(const uint8_t* bytes, uint64_t bit) : Base(bytes) { Seek(bit); }
+    uint64_t Position() const { return uint64_t(Next - Base) * 8 - Count; }
     void Seek(uint64_t bit) {
-        At = bit, Used = 0;
-        uint64_t word;
-        std::memcpy(&word, Bytes + (bit >> 3), 8);
-        Window = __builtin_bswap64(word) << (bit & 7);
+        Next = Base + (bit >> 3), Buffer = 0, Count = 0;
+        Refill();
+        Drop(int(bit & 7));
     }
     // The next 32 bits, the first in the top bit.
     uint32_t Show() {
-        if (Used > 25) Seek(At + Used);
-        return uint32_t((Window << Used) >> 32);
+        Refill();
+        return uint32_t(Buffer >> 32);
     }
-    void Drop(int bits) { Used += bits; }
+    void Drop(int bits) { Buffer <<= bits, Count -= bits; }
 
 private:
-    const uint8_t* Bytes;
-    uint64_t At;   // the bit the window starts at
-    uint64_t Window;  // at least 57 bits from At on
-    int Used = 0;  // bits of the window consumed
+    // Loads whole bytes behind the bits held, leaving 56 to 63 of them.
+    void Refill() {
+        uint64_t word;
+        std::memcpy(&word, Next, 8);
+        Buffer |= __builtin_bswap64(word) >> Count;
+        Next += (63 - Count) >> 3;
+        Count |= 56;
+    }
+    const uint8_t* Base;
+    const uint8_t* Next;  // the first byte not yet in Buffer
+    uint64_t Buffer;      // the bits held, the next in the top bit, zeros below them
+    int Count;            // bits held
 };
 
 // One symbol: its code's length, or 0 for a code not in the table.
