@@ -16,6 +16,9 @@ if(TARGET brisu)
     message(STATUS \"Installing: \${link} -> ../${brisu_folder}/brisu\")")
 endif()
 install(TARGETS brisu-render RUNTIME DESTINATION ${brisu_folder})
+if(TARGET brisu-render-video)
+  install(TARGETS brisu-render-video RUNTIME DESTINATION ${brisu_folder})
+endif()
 
 # Every plug-in the decoders' folder defines.
 get_property(decoder_targets DIRECTORY ${PROJECT_SOURCE_DIR}/src/image/files/decoders PROPERTY BUILDSYSTEM_TARGETS)

@@ -1,11 +1,15 @@
 // brisu-render: the raster core of the slide show on the command line, for users and
 // testers. Pictures are written as uncompressed bottom-up 24-bit BMP files.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "args.h"
 #include "commands.h"
+#include "picture_files.h"
 
 namespace {
 constexpr const char* kUsage =
@@ -40,7 +44,7 @@ constexpr const char* kUsage =
     "  settings [INIFILE]\n"
     "      every setting as key=value and the values derived from them; without\n"
     "      INIFILE the Brisu.ini of the program folder\n"
-#ifdef BRISU_RENDER_VIDEO
+#if defined(BRISU_RENDER_VIDEO) || defined(BRISU_RENDER_VIDEO_BESIDE)
     "  video LIST OUT.mp4 [--settings INI] [--size WxH] [--fps N] [--seconds S]\n"
     "        [--quality Q] [--frames DIR]\n"
     "      plays the album of LIST with the settings of INI (default: the program\n"
@@ -87,7 +91,14 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (args.Command.empty()) throw UsageError{"no command"};
-#ifndef BRISU_RENDER_VIDEO
+#if defined(BRISU_RENDER_VIDEO_BESIDE)
+        if (args.Command == "video") {
+            // The program beside this one that has the video libraries takes over.
+            const std::string helper = ExecutableFolder() + "brisu-render-video";
+            execv(helper.c_str(), argv);
+            return Fail("cannot run " + helper + ": " + std::strerror(errno));
+        }
+#elif !defined(BRISU_RENDER_VIDEO)
         if (args.Command == "video")
             throw UsageError{"video is not in this build: it needs Qt Gui, FFmpeg's libraries and FluidSynth"};
 #endif
