@@ -31,12 +31,13 @@ uint64_t Bgr(const std::vector<uint8_t>& bgr, int width, int x, int y) {
     return uint64_t(p[0]) | uint64_t(p[1]) << 8 | uint64_t(p[2]) << 16;
 }
 
-// TurboJPEG's own decode of a file, top row first.
-std::vector<uint8_t> Reference(const std::string& path, int& width, int& height) {
+// TurboJPEG's own decode of a file at `eighths` of its size, top row first.
+std::vector<uint8_t> Reference(const std::string& path, int& width, int& height, int eighths = 8) {
     const std::vector<uint8_t> data = ReadBytes(path);
     tjhandle tj = tjInitDecompress();
     int sub, space;
     tjDecompressHeader3(tj, data.data(), data.size(), &width, &height, &sub, &space);
+    width = (width * eighths + 7) / 8, height = (height * eighths + 7) / 8;
     std::vector<uint8_t> out(size_t(width) * height * 3);
     tjDecompress2(tj, data.data(), data.size(), out.data(), width, width * 3, height, TJPF_BGR, 0);
     tjDestroy(tj);
@@ -94,6 +95,56 @@ TEST_F(PictureFiles, JpegOrientationStandsTheRightWayUp) {
                 }
                 ASSERT_EQ(At(im, x, y), Bgr(ref, w, sx, sy)) << x << "," << y;
             }
+    }
+}
+
+// Read at 1/8 (our own decoder of the DC coefficients), a JPEG gives TurboJPEG's 1/8
+// picture exactly, turned as its EXIF orientation says, through the common decoder and
+// the JPEG plug-in; a grey one stays grey unless it is turned.
+TEST_F(PictureFiles, JpegAtAnEighthStandsTheRightWayUpInEveryRoute) {
+    const int w0 = 203, h0 = 131;  // neither side a whole number of blocks
+    for (const bool grey : {false, true}) {
+        const std::string plain = dir + "plain.jpg";
+        ASSERT_TRUE(WriteJpeg(plain, Pattern(w0, h0), w0, h0, 90, 0, grey));
+        int w, h;
+        const std::vector<uint8_t> ref = Reference(plain, w, h, 1);
+        ASSERT_EQ(w, 26);
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(testing::Message() << (grey ? "grey" : "colour") << ", orientation " << orientation);
+            const std::string path = dir + "o" + std::to_string(orientation) + ".jpg";
+            ASSERT_TRUE(WriteJpeg(path, Pattern(w0, h0), w0, h0, 90, orientation, grey));
+            const auto eighth = [](int, int, int& minWidth, int& minHeight) { minWidth = minHeight = 1; };
+            ZIsm common;
+            ReducedRead read;
+            read.AtLeast = eighth;
+            ASSERT_TRUE(LoadWithCommonDecoder(common, path, read));
+            ASSERT_EQ(read.Scale, 1);
+            ZJpegIsm fast(true);
+            ReducedRead fastRead;
+            fastRead.AtLeast = eighth;
+            ASSERT_TRUE(fast.LoadJpegFast(path, fastRead));
+            const bool swapped = orientation >= 5;
+            for (const ZIsm* im : {static_cast<const ZIsm*>(&common), static_cast<const ZIsm*>(&fast)}) {
+                ASSERT_EQ(im->Width(), swapped ? h : w);
+                ASSERT_EQ(im->Height, swapped ? w : h);
+                EXPECT_EQ(im->ImageType, grey && !swapped ? 5 : ZISM_24BIT);
+                for (int y = 0; y < im->Height; ++y)
+                    for (int x = 0; x < im->Width(); ++x) {
+                        int sx = x, sy = y;
+                        switch (orientation) {
+                            case 2: sx = w - 1 - x; break;
+                            case 3: sx = w - 1 - x, sy = h - 1 - y; break;
+                            case 4: sy = h - 1 - y; break;
+                            case 5: sx = y, sy = x; break;
+                            case 6: sx = y, sy = h - 1 - x; break;
+                            case 7: sx = w - 1 - y, sy = h - 1 - x; break;
+                            case 8: sx = w - 1 - y, sy = x; break;
+                        }
+                        const uint64_t want = Bgr(ref, w, sx, sy);
+                        ASSERT_EQ(At(*im, x, y), im->ImageType == 5 ? want & 255 : want) << x << "," << y;
+                    }
+            }
+        }
     }
 }
 
