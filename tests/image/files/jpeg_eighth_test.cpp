@@ -2,8 +2,10 @@
 // sampling, size, restart layout and cut of the entropy data into pieces; and the files
 // it must leave to libjpeg.
 #include <turbojpeg.h>
+
 // jpeglib.h needs the declarations of stdio.h before it.
 #include <cstdio>
+
 #include <jpeglib.h>
 
 #include <random>
@@ -23,7 +25,7 @@ struct Coding {
     int LumaH = 2, LumaV = 2;  // sampling factors of the first component over 1 x 1 chroma
     bool Grey = false;
     int Quality = 90;
-    int RestartMcus = 0;   // restart interval in MCUs
+    int RestartMcus = 0;  // restart interval in MCUs
     bool Progressive = false;
     bool Arithmetic = false;
     int Noise = 40;  // grain amplitude, for AC coefficients in every block
@@ -39,7 +41,9 @@ std::vector<uint8_t> Encode(int width, int height, const Coding& c, uint32_t see
             for (int k = 0; k < channels; ++k) {
                 const int grain = c.Noise ? int(random() % unsigned(c.Noise)) - c.Noise / 2 : 0;
                 const int edge = ((x / 37 + y / 23) % 2) * 60;
-                const int v = (x * (k + 1) * 255 / std::max(1, width) + y * 128 / std::max(1, height) + edge + grain) % 256;
+                const int v =
+                    (x * (k + 1) * 255 / std::max(1, width) + y * 128 / std::max(1, height) + edge + grain) %
+                    256;
                 pixels[(size_t(y) * width + x) * channels + k] = uint8_t(v);
             }
     jpeg_compress_struct j;
@@ -79,8 +83,8 @@ EighthPicture Reference(const std::vector<uint8_t>& jpeg, bool grey) {
     p.Width = (w + 7) / 8, p.Height = (h + 7) / 8, p.Channels = grey ? 1 : 3;
     p.Pixels.resize(size_t(p.Width) * p.Height * p.Channels);
     // Damaged data give a warning (extra bytes at the end, say); the picture still comes.
-    if (tjDecompress2(tj, jpeg.data(), jpeg.size(), p.Pixels.data(), p.Width, 0, p.Height, grey ? TJPF_GRAY : TJPF_BGR,
-                      0) != 0)
+    if (tjDecompress2(tj, jpeg.data(), jpeg.size(), p.Pixels.data(), p.Width, 0, p.Height,
+                      grey ? TJPF_GRAY : TJPF_BGR, 0) != 0)
         EXPECT_EQ(TJERR_WARNING, tjGetErrorCode(tj)) << tjGetErrorStr2(tj);
     tjDestroy(tj);
     return p;
@@ -157,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Restart markers: every MCU, a row of MCUs, an interval that does not divide the
         // rows, more threads than segments.
         Case{"restart1", 300, 200, Restarts(1), 4}, Case{"restart_row", 1001, 667, Restarts(63), 8},
-        Case{"restart7", 1001, 667, Restarts(7, 2, 1), 3}, Case{"restart_grey", 641, 479, Restarts(5, 1, 1), 16},
+        Case{"restart7", 1001, 667, Restarts(7, 2, 1), 3},
+        Case{"restart_grey", 641, 479, Restarts(5, 1, 1), 16},
         Case{"restart_big", 640, 480, Restarts(1000), 8}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.Name); });
 
@@ -187,7 +192,8 @@ TEST(EighthDecodeRefuses, DataCutShort) {
             std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + long(keep));
             for (int pieces : {1, 5}) {
                 EighthPicture out;
-                EXPECT_FALSE(DecodeEighth(cut.data(), cut.size(), true, out, pieces)) << keep << " " << pieces;
+                EXPECT_FALSE(DecodeEighth(cut.data(), cut.size(), true, out, pieces))
+                    << keep << " " << pieces;
             }
         }
     }

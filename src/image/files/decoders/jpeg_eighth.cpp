@@ -22,21 +22,25 @@ constexpr int kMostPieces = 16;
 
 // Zig-zag position k to row-major index; positions past 63 (a run that overshoots the
 // block) land on the last coefficient, as libjpeg's table does.
-constexpr uint8_t kNatural[80] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13,
-    6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31,
-    39, 46, 53, 60, 61, 54, 47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
+constexpr uint8_t kNatural[80] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                  35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                  58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+                                  63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
 
 // libjpeg's limit after the inverse DCT: x & 1023 indexes a table that adds 128 and
 // clamps, wrapping values far out of range as the library does.
 struct RangeTable {
     uint8_t Value[1024];
     RangeTable() {
-        for (int i = 0; i < 1024; ++i) Value[i] = i < 128 ? uint8_t(i + 128) : i < 512 ? 255 : i < 896 ? 0 : uint8_t(i - 896);
+        for (int i = 0; i < 1024; ++i)
+            Value[i] = i < 128 ? uint8_t(i + 128) : i < 512 ? 255 : i < 896 ? 0 : uint8_t(i - 896);
     }
 };
 const RangeTable kRange;
-inline uint8_t Limit(int64_t x) { return kRange.Value[x & 1023]; }
+inline uint8_t Limit(int64_t x) {
+    return kRange.Value[x & 1023];
+}
 
 // libjpeg's YCbCr to RGB tables (16 fraction bits).
 struct ColourTables {
@@ -54,14 +58,16 @@ struct ColourTables {
     }
 };
 const ColourTables kColour;
-inline uint8_t Clamp(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+inline uint8_t Clamp(int v) {
+    return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+}
 
 struct BlockPlan {
     const HuffmanTable* Dc;
     const HuffmanTable* Ac;
     int Component;
-    int X, Y;      // the block's place among its component's blocks in the MCU
-    int Partial;   // index of its 2 x 2 partial sums in the record, -1 when only the DC is kept
+    int X, Y;     // the block's place among its component's blocks in the MCU
+    int Partial;  // index of its 2 x 2 partial sums in the record, -1 when only the DC is kept
 };
 
 struct ComponentPlan {
@@ -86,13 +92,16 @@ struct Layout {
     std::unique_ptr<HuffmanTable[]> Tables;  // 4 DC tables, then 4 AC tables
 };
 
-int DivideUp(int64_t a, int64_t b) { return int((a + b - 1) / b); }
+int DivideUp(int64_t a, int64_t b) {
+    return int((a + b - 1) / b);
+}
 
 bool MakeLayout(const JpegStream& s, Layout& l) {
     l.Components = s.Components;
     l.Tables = std::make_unique<HuffmanTable[]>(8);
     for (int i = 0; i < s.ScanComponents; ++i) {
-        if (!l.Tables[s.ScanDc[i]].Build(s.Dc[s.ScanDc[i]], true) || !l.Tables[4 + s.ScanAc[i]].Build(s.Ac[s.ScanAc[i]], false))
+        if (!l.Tables[s.ScanDc[i]].Build(s.Dc[s.ScanDc[i]], true) ||
+            !l.Tables[4 + s.ScanAc[i]].Build(s.Ac[s.ScanAc[i]], false))
             return false;
     }
     if (s.Components == 1) {
@@ -112,8 +121,10 @@ bool MakeLayout(const JpegStream& s, Layout& l) {
         if (s.Components > 1) p.H = s.Component[c].H, p.V = s.Component[c].V;
         // libjpeg scales a subsampled component's inverse DCT up, rather than replicating
         // its samples, while the sampling factors divide evenly.
-        while (p.Scaled < 8 && l.HMax % (p.H * p.Scaled * 2) == 0 && l.VMax % (p.V * p.Scaled * 2) == 0) p.Scaled *= 2;
-        for (int k = 0; k < 64; ++k) p.Quant[k] = int16_t(s.Quant[s.Component[c].Quant][k]);
+        while (p.Scaled < 8 && l.HMax % (p.H * p.Scaled * 2) == 0 && l.VMax % (p.V * p.Scaled * 2) == 0)
+            p.Scaled *= 2;
+        for (int k = 0; k < 64; ++k)
+            p.Quant[k] = int16_t(s.Quant[s.Component[c].Quant][k]);
         p.PlaneWidth = l.McusX * p.H * p.Scaled, p.PlaneHeight = l.McusY * p.V * p.Scaled;
     }
     for (int i = 0; i < s.ScanComponents; ++i) {
@@ -122,7 +133,8 @@ bool MakeLayout(const JpegStream& s, Layout& l) {
             for (int h = 0; h < l.Component[c].H; ++h) {
                 if (l.Blocks == 6) return false;
                 const bool partial = l.Component[c].Scaled == 2;
-                l.Block[l.Blocks++] = {&l.Tables[s.ScanDc[i]], &l.Tables[4 + s.ScanAc[i]], c, h, v, partial ? l.Partials++ : -1};
+                l.Block[l.Blocks++] = {&l.Tables[s.ScanDc[i]],     &l.Tables[4 + s.ScanAc[i]], c, h, v,
+                                       partial ? l.Partials++ : -1};
             }
     }
     l.DcBytes = (2 * size_t(l.Blocks) + 3) & ~size_t(3);
@@ -142,14 +154,16 @@ void PartialSums(const int16_t* coef, const int32_t* q, int32_t* out) {
             return;
         }
         const int64_t tmp10 = d0 * 32768;
-        const int64_t tmp0 = int64_t(coef[56 + c]) * q[56 + c] * -5906 + int64_t(coef[40 + c]) * q[40 + c] * 6967 +
-                             int64_t(coef[24 + c]) * q[24 + c] * -10426 + int64_t(coef[8 + c]) * q[8 + c] * 29692;
+        const int64_t tmp0 =
+            int64_t(coef[56 + c]) * q[56 + c] * -5906 + int64_t(coef[40 + c]) * q[40 + c] * 6967 +
+            int64_t(coef[24 + c]) * q[24 + c] * -10426 + int64_t(coef[8 + c]) * q[8 + c] * 29692;
         row0 = (tmp10 + tmp0 + 4096) >> 13;
         row1 = (tmp10 - tmp0 + 4096) >> 13;
     };
     int64_t ws[2][8] = {};
     column(0, ws[0][0], ws[1][0], false);
-    for (int c : {1, 3, 5, 7}) column(c, ws[0][c], ws[1][c], true);
+    for (int c : {1, 3, 5, 7})
+        column(c, ws[0][c], ws[1][c], true);
     for (int r = 0; r < 2; ++r) {
         const int64_t* w = ws[r];
         // Kept to 32 bits: the samples are bits 20-29 of sums of these, as libjpeg's
@@ -230,8 +244,8 @@ bool DecodeMcu(BitReader& bits, const Layout& l, uint8_t* record) {
 
 // A piece of the entropy data decoded from its first bit as if an MCU started there.
 struct Piece {
-    uint64_t Begin = 0, End = 0;  // bits
-    uint64_t Exit = 0;            // where its decoding stopped: the first MCU start at or past End
+    uint64_t Begin = 0, End = 0;   // bits
+    uint64_t Exit = 0;             // where its decoding stopped: the first MCU start at or past End
     std::vector<uint64_t> Starts;  // the MCUs it decoded, by their first bit
     std::vector<uint64_t> Ends;    // and the bit after each
     std::vector<uint8_t> Records;
@@ -282,7 +296,8 @@ bool Join(const uint8_t* bytes, const Layout& l, Piece& p, uint64_t entry, int64
             p.Exit = at;
             return true;
         }
-        while (j < p.Starts.size() && p.Starts[j] < at) ++j;
+        while (j < p.Starts.size() && p.Starts[j] < at)
+            ++j;
         if (j < p.Starts.size() && p.Starts[j] == at) {
             p.First = j;
             break;
@@ -301,13 +316,30 @@ bool Join(const uint8_t* bytes, const Layout& l, Piece& p, uint64_t entry, int64
     return true;
 }
 
+// Runs work(i) on `count` threads (i = 0 on this one), each taking its share of the work
+// from a common counter, so that a thread the system cannot give only means fewer. False
+// when the work failed for want of memory.
 template <typename Work>
-void RunOnThreads(int count, Work work) {
+bool RunOnThreads(int count, Work work) {
+    std::atomic<bool> failed{false};
+    auto guarded = [&](int i) {
+        try {
+            work(i);
+        } catch (...) {
+            failed = true;
+        }
+    };
     std::vector<std::thread> threads;
-    threads.reserve(size_t(std::max(0, count - 1)));
-    for (int i = 1; i < count; ++i) threads.emplace_back(work, i);
-    work(0);
-    for (auto& t : threads) t.join();
+    try {
+        threads.reserve(size_t(std::max(0, count - 1)));
+        for (int i = 1; i < count; ++i)
+            threads.emplace_back(guarded, i);
+    } catch (...) {
+    }
+    guarded(0);
+    for (auto& t : threads)
+        t.join();
+    return !failed;
 }
 
 // The cores this process may run on (fewer than the machine's under an affinity mask).
@@ -334,11 +366,13 @@ struct Run {
 
 // Calls work(i) for i from 0 to count - 1 on up to `threads` threads.
 template <typename Work>
-void ParallelFor(size_t count, int threads, Work work) {
+bool ParallelFor(size_t count, int threads, Work work) {
     std::atomic<size_t> next{0};
-    RunOnThreads(int(std::min<size_t>(size_t(std::max(1, threads)), std::max<size_t>(count, 1))), [&](int) {
-        for (size_t i; (i = next++) < count;) work(i);
-    });
+    return RunOnThreads(int(std::min<size_t>(size_t(std::max(1, threads)), std::max<size_t>(count, 1))),
+                        [&](int) {
+                            for (size_t i; (i = next++) < count;)
+                                work(i);
+                        });
 }
 
 // Without restart markers: pieces decoded side by side, then joined in order.
@@ -350,22 +384,21 @@ bool DecodePieces(const std::vector<uint8_t>& bytes, uint64_t dataBits, const La
         pieces[size_t(i)].End = dataBits * uint64_t(i + 1) / uint64_t(count);
     }
     const size_t guess = size_t(l.Total / count) + size_t(l.Total / count / 8) + 16;
-    ParallelFor(size_t(count), Cores(), [&](size_t i) { Speculate(bytes.data(), l, guess, pieces[i]); });
+    if (!ParallelFor(size_t(count), Cores(), [&](size_t i) { Speculate(bytes.data(), l, guess, pieces[i]); }))
+        return false;
     int64_t before = 0;
-    uint64_t entry = 0;
+    uint64_t entry = 0;  // the true decoding starts at the first bit
     for (size_t i = 0; i < pieces.size() && before < l.Total; ++i) {
         Piece& p = pieces[i];
-        if (i == 0) {
-            for (size_t bad : p.Bad)
-                if (bad > 0 && int64_t(bad) < l.Total) return false;
-        } else if (!Join(bytes.data(), l, p, entry, before)) {
-            return false;
-        }
+        if (!Join(bytes.data(), l, p, entry, before)) return false;
         const int64_t count = int64_t(p.PrefixCount + p.Starts.size() - p.First);
-        const auto inside = [&](int64_t first, size_t n) { return size_t(std::clamp<int64_t>(l.Total - first, 0, int64_t(n))); };
+        const auto inside = [&](int64_t first, size_t n) {
+            return size_t(std::clamp<int64_t>(l.Total - first, 0, int64_t(n)));
+        };
         runs.push_back({p.Prefix.data(), inside(before, p.PrefixCount), before});
         const int64_t rest = before + int64_t(p.PrefixCount);
-        runs.push_back({p.Records.data() + p.First * l.Stride, inside(rest, p.Starts.size() - p.First), rest});
+        runs.push_back(
+            {p.Records.data() + p.First * l.Stride, inside(rest, p.Starts.size() - p.First), rest});
         // libjpeg stops decoding once an MCU needs bits past the data's end, so the last
         // MCU must end inside them.
         if (before + count >= l.Total && p.EndOf(size_t(l.Total - 1 - before)) > dataBits) return false;
@@ -375,10 +408,7 @@ bool DecodePieces(const std::vector<uint8_t>& bytes, uint64_t dataBits, const La
     return before >= l.Total;
 }
 
-}  // namespace
-
-bool DecodeEighth(const uint8_t* data, size_t size, bool ycc, EighthPicture& out, int pieces) {
-    out = EighthPicture();
+bool Decode(const uint8_t* data, size_t size, bool ycc, EighthPicture& out, int pieces) {
     JpegStream s;
     if (!ReadJpegMarkers(data, size, s) || (s.Components == 3 && !ycc)) return false;
     Layout l;
@@ -387,6 +417,9 @@ bool DecodeEighth(const uint8_t* data, size_t size, bool ycc, EighthPicture& out
     std::vector<size_t> segments, ends;
     if (!UnstuffScan(data, size, s, kPadding, bytes, segments, ends)) return false;
     const uint64_t dataBits = uint64_t(ends.back()) * 8;
+    // Every block takes at least two bits (a DC code and an end of block): data shorter
+    // than that are cut short, and nothing is allocated for the picture they declare.
+    if (uint64_t(l.Total) * uint64_t(l.Blocks) * 2 > dataBits) return false;
 
     std::vector<Run> runs;
     std::vector<Piece> parts;
@@ -401,22 +434,24 @@ bool DecodeEighth(const uint8_t* data, size_t size, bool ycc, EighthPicture& out
         std::atomic<bool> failed{false};
         const int count = int(std::min<int64_t>(pieces > 0 ? pieces : DefaultPieces(ends.back()), needed));
         threads = std::min(count, Cores());
-        RunOnThreads(threads, [&](int) {
+        const bool ran = RunOnThreads(threads, [&](int) {
             for (int64_t k; !failed && (k = next++) < needed;) {
                 BitReader bits(bytes.data(), uint64_t(segments[size_t(k)]) * 8);
                 const int64_t first = k * interval, n = std::min(interval, l.Total - first);
-                for (int64_t m = 0; m < n; ++m)
-                    if (!DecodeMcu(bits, l, records.data() + size_t(first + m) * l.Stride)) failed = true;
                 // Past its end a segment would read the next one's data, where libjpeg
                 // reads zeros and then stops decoding until the next restart.
-                if (bits.Position() > uint64_t(ends[size_t(k)]) * 8) failed = true;
+                for (int64_t m = 0; m < n && !failed; ++m)
+                    if (!DecodeMcu(bits, l, records.data() + size_t(first + m) * l.Stride) ||
+                        bits.Position() > uint64_t(ends[size_t(k)]) * 8)
+                        failed = true;
             }
         });
-        if (failed) return false;
+        if (failed || !ran) return false;
         // Whole segments to each thread for what follows: each starts from a zero DC.
         const int64_t group = (needed + count - 1) / count * interval;
         for (int64_t first = 0; first < l.Total; first += group)
-            runs.push_back({records.data() + size_t(first) * l.Stride, size_t(std::min(group, l.Total - first)), first});
+            runs.push_back(
+                {records.data() + size_t(first) * l.Stride, size_t(std::min(group, l.Total - first)), first});
     } else {
         const int count = pieces > 0 ? pieces : DefaultPieces(ends.back());
         threads = std::min(count, Cores());
@@ -431,24 +466,27 @@ bool DecodeEighth(const uint8_t* data, size_t size, bool ycc, EighthPicture& out
         bool Restarted = false;  // the sums count from a restart inside the run
     };
     std::vector<Sums> sums(runs.size()), starts(runs.size());
-    ParallelFor(runs.size(), threads, [&](size_t r) {
+    const bool summed = ParallelFor(runs.size(), threads, [&](size_t r) {
         Sums& sum = sums[r];
         for (size_t i = 0; i < runs[r].Count; ++i) {
             if (interval > 0 && (runs[r].First + int64_t(i)) % interval == 0) sum = Sums{{}, true};
             const auto* dc = reinterpret_cast<const int16_t*>(runs[r].Records + i * l.Stride);
-            for (int b = 0; b < l.Blocks; ++b) sum.Dc[l.Block[b].Component] += dc[b];
+            for (int b = 0; b < l.Blocks; ++b)
+                sum.Dc[l.Block[b].Component] += dc[b];
         }
     });
+    if (!summed) return false;
     for (size_t r = 1; r < runs.size(); ++r)
         for (int c = 0; c < 3; ++c)
-            starts[r].Dc[c] = sums[r - 1].Restarted ? sums[r - 1].Dc[c] : starts[r - 1].Dc[c] + sums[r - 1].Dc[c];
+            starts[r].Dc[c] =
+                sums[r - 1].Restarted ? sums[r - 1].Dc[c] : starts[r - 1].Dc[c] + sums[r - 1].Dc[c];
 
     // Each block's samples into its component's plane.
     std::vector<uint8_t> planes[3];
     for (int c = 0; c < l.Components; ++c)
         planes[c].resize(size_t(l.Component[c].PlaneWidth) * size_t(l.Component[c].PlaneHeight));
     std::atomic<bool> outOfRange{false};
-    ParallelFor(runs.size(), threads, [&](size_t r) {
+    const bool placed = ParallelFor(runs.size(), threads, [&](size_t r) {
         int64_t predictor[3] = {starts[r].Dc[0], starts[r].Dc[1], starts[r].Dc[2]};
         int64_t m = runs[r].First;
         int mx = int(m % l.McusX), my = int(m / l.McusX);
@@ -462,10 +500,12 @@ bool DecodeEighth(const uint8_t* data, size_t size, bool ycc, EighthPicture& out
                 const ComponentPlan& comp = l.Component[plan.Component];
                 predictor[plan.Component] += dc[b];
                 // libjpeg refuses a DC value that leaves its int.
-                if (predictor[plan.Component] > INT32_MAX || predictor[plan.Component] < INT32_MIN) outOfRange = true;
+                if (predictor[plan.Component] > INT32_MAX || predictor[plan.Component] < INT32_MIN)
+                    outOfRange = true;
                 const int64_t value = int64_t(int16_t(predictor[plan.Component])) * comp.Quant[0];
                 uint8_t* plane = planes[plan.Component].data();
-                const int px = (mx * comp.H + plan.X) * comp.Scaled, py = (my * comp.V + plan.Y) * comp.Scaled;
+                const int px = (mx * comp.H + plan.X) * comp.Scaled,
+                          py = (my * comp.V + plan.Y) * comp.Scaled;
                 if (plan.Partial < 0) {
                     plane[size_t(py) * size_t(comp.PlaneWidth) + size_t(px)] = Limit((value + 4) >> 3);
                     continue;
@@ -481,37 +521,47 @@ bool DecodeEighth(const uint8_t* data, size_t size, bool ycc, EighthPicture& out
             if (++mx == l.McusX) mx = 0, ++my;
         }
     });
-    if (outOfRange) return false;
+    if (outOfRange || !placed) return false;
 
     out.Width = DivideUp(s.Width, 8), out.Height = DivideUp(s.Height, 8);
     out.Channels = l.Components;
     out.Pixels.resize(size_t(out.Width) * size_t(out.Height) * size_t(out.Channels));
     const ComponentPlan& y = l.Component[0];
     const int bandRows = std::max(16, (out.Height + threads - 1) / std::max(1, threads));
-    ParallelFor(size_t((out.Height + bandRows - 1) / bandRows), threads, [&](size_t band) {
-    for (int row = int(band) * bandRows; row < std::min(out.Height, int(band + 1) * bandRows); ++row) {
-        const uint8_t* ys = planes[0].data() + size_t(row) * size_t(y.PlaneWidth);
-        uint8_t* to = out.Pixels.data() + size_t(row) * size_t(out.Width) * size_t(out.Channels);
-        if (l.Components == 1) {
-            std::copy(ys, ys + out.Width, to);
-            continue;
+    return ParallelFor(size_t((out.Height + bandRows - 1) / bandRows), threads, [&](size_t band) {
+        for (int row = int(band) * bandRows; row < std::min(out.Height, int(band + 1) * bandRows); ++row) {
+            const uint8_t* ys = planes[0].data() + size_t(row) * size_t(y.PlaneWidth);
+            uint8_t* to = out.Pixels.data() + size_t(row) * size_t(out.Width) * size_t(out.Channels);
+            if (l.Components == 1) {
+                std::copy(ys, ys + out.Width, to);
+                continue;
+            }
+            // Chroma samples are replicated where the inverse DCT did not scale them up.
+            const ComponentPlan& cb = l.Component[1];
+            const ComponentPlan& cr = l.Component[2];
+            const int cy = row * cb.V * cb.Scaled / l.VMax;
+            const uint8_t* cbs = planes[1].data() + size_t(cy) * size_t(cb.PlaneWidth);
+            const uint8_t* crs = planes[2].data() + size_t(cy) * size_t(cr.PlaneWidth);
+            const int across = l.HMax / (cb.H * cb.Scaled);
+            for (int x = 0; x < out.Width; ++x, to += 3) {
+                const int luma = ys[x], b = cbs[x / across], r = crs[x / across];
+                to[0] = Clamp(luma + kColour.Cbb[b]);
+                to[1] = Clamp(luma + int((kColour.Cbg[b] + kColour.Crg[r]) >> 16));
+                to[2] = Clamp(luma + kColour.Crr[r]);
+            }
         }
-        // Chroma samples are replicated where the inverse DCT did not scale them up.
-        const ComponentPlan& cb = l.Component[1];
-        const ComponentPlan& cr = l.Component[2];
-        const int cy = row * cb.V * cb.Scaled / l.VMax;
-        const uint8_t* cbs = planes[1].data() + size_t(cy) * size_t(cb.PlaneWidth);
-        const uint8_t* crs = planes[2].data() + size_t(cy) * size_t(cr.PlaneWidth);
-        const int across = l.HMax / (cb.H * cb.Scaled);
-        for (int x = 0; x < out.Width; ++x, to += 3) {
-            const int luma = ys[x], b = cbs[x / across], r = crs[x / across];
-            to[0] = Clamp(luma + kColour.Cbb[b]);
-            to[1] = Clamp(luma + int((kColour.Cbg[b] + kColour.Crg[r]) >> 16));
-            to[2] = Clamp(luma + kColour.Crr[r]);
-        }
-    }
     });
-    return true;
+}
+
+}  // namespace
+
+bool DecodeEighth(const uint8_t* data, size_t size, bool ycc, EighthPicture& out, int pieces) {
+    try {
+        if (Decode(data, size, ycc, out, pieces)) return true;
+    } catch (...) {  // memory the system would not give: libjpeg may still manage
+    }
+    out = EighthPicture();
+    return false;
 }
 
 }  // namespace decoders

@@ -23,8 +23,8 @@
 namespace decoders {
 
 struct EighthPicture {
-    int Width = 0, Height = 0;  // the picture's size / 8, rounded up
-    int Channels = 0;           // 3 (blue, green, red) or 1 (grey)
+    int Width = 0, Height = 0;    // the picture's size / 8, rounded up
+    int Channels = 0;             // 3 (blue, green, red) or 1 (grey)
     std::vector<uint8_t> Pixels;  // top-down rows of Width x Channels bytes
 };
 

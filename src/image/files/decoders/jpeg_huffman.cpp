@@ -5,7 +5,8 @@ namespace decoders {
 bool HuffmanTable::Build(const HuffmanSpec& spec, bool dc) {
     *this = HuffmanTable();
     int count = 0;
-    for (int l = 1; l <= 16; ++l) count += spec.Counts[l];
+    for (int l = 1; l <= 16; ++l)
+        count += spec.Counts[l];
     if (count > 256) return false;
     std::memcpy(Values, spec.Values, size_t(count));
     // Canonical codes: each length's codes follow the last of the length before, doubled.
@@ -24,7 +25,8 @@ bool HuffmanTable::Build(const HuffmanSpec& spec, bool dc) {
             if (dc && Values[index] > 15) return false;
             if (l <= kLookupBits) {
                 const int spread = kLookupBits - l;
-                for (int fill = 0; fill < (1 << spread); ++fill) Fast[(code << spread) | fill] = {uint8_t(l), Values[index]};
+                for (int fill = 0; fill < (1 << spread); ++fill)
+                    Fast[(code << spread) | fill] = {uint8_t(l), Values[index]};
             }
         }
         if (l <= longest && code >= (1 << l)) return false;

@@ -38,7 +38,7 @@ struct HuffmanTable {
 // The buffer is topped up without a branch before each look (a refill that depends on
 // how many bits are left mispredicts too often to pay).
 class BitReader {
-public:
+  public:
     BitReader(const uint8_t* bytes, uint64_t bit) : Base(bytes) { Seek(bit); }
     uint64_t Position() const { return uint64_t(Next - Base) * 8 - Count; }
     void Seek(uint64_t bit) {
@@ -53,7 +53,7 @@ public:
     }
     void Drop(int bits) { Buffer <<= bits, Count -= bits; }
 
-private:
+  private:
     // Loads whole bytes behind the bits held, leaving 56 to 63 of them.
     void Refill() {
         uint64_t word;

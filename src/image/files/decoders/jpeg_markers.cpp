@@ -11,7 +11,9 @@ constexpr uint8_t kNatural[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25
                                   35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
                                   58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
-unsigned Word(const uint8_t* p) { return unsigned(p[0]) << 8 | p[1]; }
+unsigned Word(const uint8_t* p) {
+    return unsigned(p[0]) << 8 | p[1];
+}
 
 bool ReadQuant(const uint8_t* p, size_t length, JpegStream& s) {
     while (length > 0) {
@@ -34,7 +36,8 @@ bool ReadHuffman(const uint8_t* p, size_t length, JpegStream& s) {
         HuffmanSpec& spec = kind ? s.Ac[slot] : s.Dc[slot];
         size_t count = 0;
         spec.Counts[0] = 0;
-        for (int l = 1; l <= 16; ++l) count += spec.Counts[l] = p[l];
+        for (int l = 1; l <= 16; ++l)
+            count += spec.Counts[l] = p[l];
         if (count > 256 || length < 17 + count) return false;
         std::memcpy(spec.Values, p + 17, count);
         spec.Defined = true;
@@ -67,7 +70,8 @@ bool ReadScan(const uint8_t* p, size_t length, JpegStream& s) {
     for (int i = 0; i < n; ++i) {
         const int id = p[1 + 2 * i], tables = p[2 + 2 * i];
         int c = 0;
-        while (c < s.Components && s.Component[c].Id != id) ++c;
+        while (c < s.Components && s.Component[c].Id != id)
+            ++c;
         if (c == s.Components) return false;
         for (int j = 0; j < i; ++j)
             if (s.ScanComponent[j] == c) return false;
@@ -88,7 +92,8 @@ bool ReadJpegMarkers(const uint8_t* d, size_t size, JpegStream& s) {
     size_t at = 2;
     for (;;) {
         if (at + 4 > size || d[at] != 0xFF) return false;
-        while (at + 4 <= size && d[at + 1] == 0xFF) ++at;  // fill bytes before a marker
+        while (at + 4 <= size && d[at + 1] == 0xFF)
+            ++at;  // fill bytes before a marker
         if (at + 4 > size) return false;
         const uint8_t marker = d[at + 1];
         const size_t length = Word(d + at + 2);
@@ -96,38 +101,38 @@ bool ReadJpegMarkers(const uint8_t* d, size_t size, JpegStream& s) {
         const uint8_t* p = d + at + 4;
         const size_t n = length - 2;
         switch (marker) {
-        case 0xC0:
-        case 0xC1:
-            if (frame || !ReadFrame(p, n, s)) return false;
-            frame = true;
-            break;
-        case 0xC4:
-            if (!ReadHuffman(p, n, s)) return false;
-            break;
-        case 0xDB:
-            if (!ReadQuant(p, n, s)) return false;
-            break;
-        case 0xDD:
-            if (n < 2) return false;
-            s.RestartInterval = int(Word(p));
-            break;
-        case 0xDA:
-            if (!frame || !ReadScan(p, n, s)) return false;
-            s.DataStart = at + 2 + length;
-            return true;
-        default:
-            // Other frames (progressive, lossless, arithmetic coding), their tables, and
-            // markers that stand alone are not for this decoder; the rest is skipped.
-            if ((marker >= 0xC2 && marker <= 0xCF) || (marker >= 0xD0 && marker <= 0xD9) || marker < 0xC0)
-                return false;
-            break;
+            case 0xC0:
+            case 0xC1:
+                if (frame || !ReadFrame(p, n, s)) return false;
+                frame = true;
+                break;
+            case 0xC4:
+                if (!ReadHuffman(p, n, s)) return false;
+                break;
+            case 0xDB:
+                if (!ReadQuant(p, n, s)) return false;
+                break;
+            case 0xDD:
+                if (n < 2) return false;
+                s.RestartInterval = int(Word(p));
+                break;
+            case 0xDA:
+                if (!frame || !ReadScan(p, n, s)) return false;
+                s.DataStart = at + 2 + length;
+                return true;
+            default:
+                // Other frames (progressive, lossless, arithmetic coding), their tables, and
+                // markers that stand alone are not for this decoder; the rest is skipped.
+                if ((marker >= 0xC2 && marker <= 0xCF) || (marker >= 0xD0 && marker <= 0xD9) || marker < 0xC0)
+                    return false;
+                break;
         }
         at += 2 + length;
     }
 }
 
-bool UnstuffScan(const uint8_t* d, size_t size, const JpegStream& s, size_t padding, std::vector<uint8_t>& bytes,
-                 std::vector<size_t>& segments, std::vector<size_t>& ends) {
+bool UnstuffScan(const uint8_t* d, size_t size, const JpegStream& s, size_t padding,
+                 std::vector<uint8_t>& bytes, std::vector<size_t>& segments, std::vector<size_t>& ends) {
     bytes.clear(), segments.assign(1, 0), ends.clear();
     bytes.reserve(size - s.DataStart + padding);
     size_t at = s.DataStart;
@@ -138,7 +143,8 @@ bool UnstuffScan(const uint8_t* d, size_t size, const JpegStream& s, size_t padd
         at = ff;
         if (at >= size) break;
         size_t next = at + 1;
-        while (next < size && d[next] == 0xFF) ++next;
+        while (next < size && d[next] == 0xFF)
+            ++next;
         if (next >= size) break;
         const uint8_t marker = d[next];
         if (marker == 0x00) {
