@@ -28,6 +28,12 @@ void FillInto(QImage& frame, const QRegion& clip, const ZRect& rect, uint32_t co
 // Opaque caption lines: the background behind the text, the text centred in its line.
 void DrawCaptionsInto(QImage& frame, const QRegion& clip, const CaptionLayout& captions, const QFont& font);
 
+// The part `region` of the frame copied one to one into `target` (an image of the same
+// device pixels, such as the window's backing store), as a painter would copy it, in
+// bands across the cores. False, with nothing copied, when the target does not hold the
+// frame's 32-bit pixels as they are, or shares them with another image.
+bool CopyFrameInto(QImage& target, const QImage& frame, const QRegion& region);
+
 struct PaintSources {
     const ZIsm* Composition = nullptr;
     const ZIsm* Clip = nullptr;

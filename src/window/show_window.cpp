@@ -1,6 +1,7 @@
 #include "show_window.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
@@ -176,7 +177,29 @@ QRect CShowWnd::DeviceToLogical(const QRect& device) const {
     return QRect(left, top, right - left, bottom - top);
 }
 
+// Painted into the window's own backing store, an image of its device pixels, the frame
+// goes there straight, in bands across the cores (a painter on one device is for one
+// thread only). Anywhere else (grab(), render(), a backing store of other pixels) the
+// painter copies it.
+bool CShowWnd::CopyIntoBackingStore(const QRegion& region) {
+    QPoint offset;
+    QPaintDevice* target = redirected(&offset);
+    QBackingStore* store = backingStore();
+    if (!isWindow() || !target || !store || target != store->paintDevice() || !offset.isNull() ||
+        target->devType() != QInternal::Image)
+        return false;
+    // At a whole ratio each logical pixel is whole device pixels: the copy covers the
+    // region exactly, and not a pixel of a child painted next to it.
+    const qreal ratio = devicePixelRatioF();
+    const int whole = int(ratio);
+    if (whole < 1 || ratio != qreal(whole)) return false;
+    QRegion device;
+    for (const QRect& r : region) device += QRect(r.left() * whole, r.top() * whole, r.width() * whole, r.height() * whole);
+    return CopyFrameInto(*static_cast<QImage*>(target), FrameImage, device);
+}
+
 void CShowWnd::paintEvent(QPaintEvent* event) {
+    if (CopyIntoBackingStore(event->region())) return;
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const qreal ratio = devicePixelRatioF();

@@ -100,6 +100,7 @@ private:
     void AfterOutermostCall();
     void OnAdvanceTimer();
     QRect DeviceToLogical(const QRect& device) const;
+    bool CopyIntoBackingStore(const QRegion& region);
     void ResizeFrame();
     void HoldOffScreenSaver(bool hold);
 
