@@ -57,9 +57,8 @@ void ExpandRow(const uint8_t* bgr, QRgb* out, int n) {
     ExpandRowScalar(bgr, out, n);
 }
 
-// Rows [top, bottom] of a rectangle `width` pixels wide, as fn(first, end) over bands run
-// across the cores; a band is at least kBandBytes of frame, so that waking a thread for
-// it pays.
+// The rows of `r` as fn(first, end) for frame rows [first, end), in bands run across the
+// cores; a band holds at least kBandBytes of frame, so that waking a thread for it pays.
 constexpr int kBandBytes = 256 << 10;
 template <typename Fn>
 void InBands(const QRect& r, const Fn& fn) {

@@ -1,7 +1,8 @@
 // Draws the show's paint plans into the window's frame: a persistent picture of the whole
 // window in device pixels, in the order the plan gives (the tiled background picture, the
 // fills, the captions, then the composition one to one), clipped to the region that was
-// invalidated. The window's paint event only copies from the frame.
+// invalidated. The window's paint event only copies from the frame. The passes over the
+// pixels run in bands of rows across the cores and are done when a call returns.
 #pragma once
 
 #include <QImage>

@@ -21,14 +21,17 @@ std::atomic<int> threadLimit{0};
 std::atomic<int> forcedBands{0};
 thread_local bool inBand = false;
 
-// The cores this process may run on: those of the machine, fewer where its affinity
-// mask (a container's share, taskset) says so.
+// The cores this process may run on, as it starts: those of the machine, fewer where its
+// affinity mask (a container's share, taskset) says so.
 int CoreThreads() {
-    int cores = int(std::thread::hardware_concurrency());
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
-        cores = cores > 0 ? std::min(cores, CPU_COUNT(&allowed)) : CPU_COUNT(&allowed);
-    return std::clamp(cores, 1, kMostThreads);
+    static const int threads = [] {
+        int cores = int(std::thread::hardware_concurrency());
+        cpu_set_t allowed;
+        if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+            cores = cores > 0 ? std::min(cores, CPU_COUNT(&allowed)) : CPU_COUNT(&allowed);
+        return std::clamp(cores, 1, kMostThreads);
+    }();
+    return threads;
 }
 
 // [first, end) of band i of `bands` over `rows`: the rows shared out as evenly as whole
@@ -59,7 +62,7 @@ public:
         if (getpid() != Owner || Workers.empty()) return false;
         std::unique_lock<std::mutex> busy(Busy, std::try_to_lock);
         if (!busy.owns_lock()) return false;
-        const int helpers = std::min<int>(threads - 1, int(Workers.size()));
+        const int helpers = std::min({threads - 1, bands - 1, int(Workers.size())});
         {
             std::lock_guard<std::mutex> lock(Mutex);
             Job = {rows, bands, call, context};
