@@ -59,12 +59,18 @@ void ExpandRow(const uint8_t* bgr, QRgb* out, int n) {
 
 // The rows of `r` as fn(first, end) for frame rows [first, end), in bands run across the
 // cores; a band holds at least kBandBytes of frame, so that waking a thread for it pays.
+// With `banded` false, one call on this thread.
 constexpr int kBandBytes = 256 << 10;
 template <typename Fn>
-void InBands(const QRect& r, const Fn& fn) {
+void InBands(const QRect& r, const Fn& fn, bool banded = true) {
+    if (!banded) return fn(r.top(), r.top() + r.height());
     ParallelRows(r.height(), std::max(1, kBandBytes / std::max(r.width() * 4, 1)),
                  [&](int first, int end) { fn(r.top() + first, r.top() + end); });
 }
+
+// Pictures of fewer than 8 bits a pixel are read through their one scratch row: their
+// rows are not for several threads at a time.
+bool ReadableInBands(const ZIsm& picture) { return picture.BitCount() >= 8; }
 
 // Row y of the frame. The bits are taken once on the calling thread: QImage::bits()
 // is not to be called from the bands at the same time.
@@ -109,7 +115,7 @@ void DrawPictureInto(QImage& frame, const QRegion& clip, const ZIsm& picture, co
                 }
                 if (bgr) ExpandRow(bgr, rows(y) + r.left(), n);
             }
-        });
+        }, ReadableInBands(picture));
     }
 }
 
@@ -126,7 +132,7 @@ void TilePictureInto(QImage& frame, const QRegion& clip, const ZIsm& picture, co
                 if (picture.ReadSpanRGB(x0, x0 + r.width() - 1, y - rect.top, buffer.data()))
                     ExpandRow(buffer.data(), rows(y) + r.left(), r.width());
             }
-        });
+        }, ReadableInBands(picture));
     }
 }
 

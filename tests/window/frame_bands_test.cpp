@@ -88,7 +88,7 @@ class FrameBandsTest : public QObject {
 
 private slots:
     void compositionIsConvertedAlikeInAnyBands() {
-        for (int type : {int(ZISM_24BIT), int(ZISM_8BIT_GREY)})
+        for (int type : {int(ZISM_24BIT), int(ZISM_8BIT_GREY), int(ZISM_4BIT_COLOUR), int(ZISM_1BIT)})
             for (const Shape& s : kShapes) {
                 auto picture = RandomPicture(type, s.PictureWidth, s.PictureHeight, 7);
                 QVERIFY(picture);
@@ -106,23 +106,24 @@ private slots:
     }
 
     void tilesAndFillsAreDrawnAlikeInAnyBands() {
-        auto tile = RandomPicture(ZISM_24BIT, 13, 5, 9);
-        QVERIFY(tile);
-        tile->WrapOn = true;
-        for (const Shape& s : kShapes) {
-            const QImage start = RandomFrame(s.FrameWidth, s.FrameHeight, 10);
-            const ZRect rect{s.Left, s.Top, s.Left + s.PictureWidth, s.Top + s.PictureHeight};
-            const std::vector<QRegion> regions = Regions(start.size());
-            for (size_t r = 0; r < regions.size(); ++r) {
-                auto tiles = [&](QImage& frame) { TilePictureInto(frame, regions[r], *tile, rect); };
-                auto fills = [&](QImage& frame) { FillInto(frame, regions[r], rect, 0x00336699); };
-                const QImage tiled = DrawnWith(kSerial, start, tiles), filled = DrawnWith(kSerial, start, fills);
-                for (const Split& split : kSplits) {
-                    QVERIFY2(DrawnWith(split, start, tiles) == tiled, qPrintable(Describe(s, int(r), split)));
-                    QVERIFY2(DrawnWith(split, start, fills) == filled, qPrintable(Describe(s, int(r), split)));
+        for (int type : {int(ZISM_24BIT), int(ZISM_4BIT_COLOUR)})
+            for (const Shape& s : kShapes) {
+                auto tile = RandomPicture(type, 13, 5, 9);
+                QVERIFY(tile);
+                tile->WrapOn = true;
+                const QImage start = RandomFrame(s.FrameWidth, s.FrameHeight, 10);
+                const ZRect rect{s.Left, s.Top, s.Left + s.PictureWidth, s.Top + s.PictureHeight};
+                const std::vector<QRegion> regions = Regions(start.size());
+                for (size_t r = 0; r < regions.size(); ++r) {
+                    auto tiles = [&](QImage& frame) { TilePictureInto(frame, regions[r], *tile, rect); };
+                    auto fills = [&](QImage& frame) { FillInto(frame, regions[r], rect, 0x00336699); };
+                    const QImage tiled = DrawnWith(kSerial, start, tiles), filled = DrawnWith(kSerial, start, fills);
+                    for (const Split& split : kSplits) {
+                        QVERIFY2(DrawnWith(split, start, tiles) == tiled, qPrintable(Describe(s, int(r), split)));
+                        QVERIFY2(DrawnWith(split, start, fills) == filled, qPrintable(Describe(s, int(r), split)));
+                    }
                 }
             }
-        }
     }
 
     void copyToTheBackingStoreIsThePaintersInAnyBands() {
