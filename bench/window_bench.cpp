@@ -1,6 +1,8 @@
 // The show window's presentation on the offscreen platform: one composition put into the
 // window's frame and on to its backing store (at 1080p and 2160p, against a memcpy of the
-// frame), and one whole effect step at 2160p including its presentation.
+// frame), and one whole effect step at 2160p including its presentation; each also with
+// its passes held to the calling thread, the baseline for their bands across the cores.
+// Times are wall-clock: the bands run on other threads.
 #include <benchmark/benchmark.h>
 
 #include <turbojpeg.h>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "effect_codes.h"
+#include "parallel_rows.h"
 #include "show_window.h"
 #include "slide_list.h"
 #include "transition.h"
@@ -77,10 +80,21 @@ void BM_MemcpyFrame(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
+// The passes over the frame run in bands across the cores; the one-thread forms are the
+// same work on the calling thread alone, the baseline the banding is read against.
+struct ThreadLimit {
+    explicit ThreadLimit(int threads) { LimitParallelThreads(threads); }
+    ~ThreadLimit() { LimitParallelThreads(0); }
+};
+
 void BM_PresentFrame(benchmark::State& state) {
     Presenter p(int(state.range(0)), int(state.range(1)));
     for (auto _ : state) p.Present();
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0) * state.range(1) * 4);
+}
+void BM_PresentFrameOneThread(benchmark::State& state) {
+    const ThreadLimit one(1);
+    BM_PresentFrame(state);
 }
 
 // Arguments: effect type, screen width and height, picture width and height. Steps run
@@ -97,6 +111,10 @@ void BM_EffectStepPresented(benchmark::State& state) {
         p.Present();
         step = step % 29 + 1;
     }
+}
+void BM_EffectStepPresentedOneThread(benchmark::State& state) {
+    const ThreadLimit one(1);
+    BM_EffectStepPresented(state);
 }
 
 // A 24-megapixel photograph-like JPEG (6000 x 4000, smooth shades with grain), made once.
@@ -161,7 +179,8 @@ void BM_VipsThumbnail720(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MemcpyFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PresentFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PresentFrameOneThread)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EffectStepPresented)
     // The picture over the whole screen, and at the default view size (two thirds of
     // the screen's height, 4:3).
@@ -174,7 +193,14 @@ BENCHMARK(BM_EffectStepPresented)
     ->Args({EffectDissolve, 3840, 2160, 1944, 1458})
     ->Args({EffectWipe, 3840, 2160, 1944, 1458})
     ->Args({EffectGrid, 3840, 2160, 1944, 1458})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_EffectStepPresentedOneThread)
+    ->Args({EffectDissolve, 3840, 2160, 3840, 2160})
+    ->Args({EffectWipe, 3840, 2160, 3840, 2160})
+    ->Args({EffectGrid, 3840, 2160, 3840, 2160})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_StartToFirstPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VipsThumbnail720)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -23,7 +23,7 @@ void CTransCross::Draw(int step, ZIsm* composition, const ZIsm* picture, uint32_
     const int my = M(step, q.hh), mx = M(step, q.hw);
     const int x0 = std::max(0, q.hw - mx), x1 = std::min(q.W, q.hw + mx);
     const std::vector<uint8_t> fill = BackgroundRow(*composition, background);
-    ForEachStoredRow(*composition, [&](int y) {
+    ForEachStoredRowInBands(*composition, [&](int y) {
         uint8_t* row = RowAt(*composition, y);
         const uint8_t* from = RowAt(*picture, y);
         if (y >= q.hh - my && y < q.hh + my && y < q.H) {

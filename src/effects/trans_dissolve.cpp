@@ -21,7 +21,7 @@ void CTransDissolve::Draw(int step, ZIsm* composition, const ZIsm* picture, uint
     const std::vector<uint8_t> fill = BackgroundRow(*composition, background);
     const size_t bytes = size_t(composition->Width()) * 3;
     const auto blend = composition->DataBlock->Size >= kStreamingFrameBytes ? BlendBytesIntoStreaming : BlendBytesInto;
-    ForEachStoredRow(*composition, [&](int y) {
+    ForEachStoredRowInBands(*composition, [&](int y) {
         uint8_t* row = RowAt(*composition, y);
         blend(row, RowAt(*picture, y), fill.data(), bytes, unsigned(weight));
         std::memset(row + bytes, 0, fill.size() - bytes);  // the padding, as the fill leaves it

@@ -30,6 +30,25 @@ void CTransHLines::Run(int step, ZIsm* composition, const ZIsm* picture) {
     }
 }
 
+// The same pixels row by row, in bands across the cores: the background, and the
+// picture's row where a line falls.
+void CTransHLines::Draw(int step, ZIsm* composition, const ZIsm* picture, uint32_t background) {
+    if (!PlainTrueColour(composition) || !PlainTrueColour(picture) || composition == picture ||
+        composition->Width() != picture->Width() || composition->Height != picture->Height ||
+        (background == 0 && !RowsFillBlock(*composition)))
+        return CTransEffect::Draw(step, composition, picture, background);
+    const Quadrants q(*composition);
+    if (q.W != composition->Width() || q.H != composition->Height)
+        return CTransEffect::Draw(step, composition, picture, background);
+    const int gap = Gap(*this, step, q.H);
+    const std::vector<uint8_t> fill = BackgroundRow(*composition, background);
+    ForEachStoredRowInBands(*composition, [&](int y) {
+        uint8_t* row = RowAt(*composition, y);
+        std::memcpy(row, fill.data(), fill.size());
+        if (gap < 0 || (gap > 0 && y % gap == 0)) CopyPixelsOfRow(row, RowAt(*picture, y), 0, q.W);
+    });
+}
+
 void CTransVLines::Run(int step, ZIsm* composition, const ZIsm* picture) {
     if (!composition || !picture) return;
     const Quadrants q(*composition);
@@ -53,7 +72,7 @@ void CTransVLines::Draw(int step, ZIsm* composition, const ZIsm* picture, uint32
     const Quadrants q(*composition);
     const int gap = Gap(*this, step, q.W);
     const std::vector<uint8_t> fill = BackgroundRow(*composition, background);
-    ForEachStoredRow(*composition, [&](int y) {
+    ForEachStoredRowInBands(*composition, [&](int y) {
         uint8_t* row = RowAt(*composition, y);
         const uint8_t* from = RowAt(*picture, y);
         std::memcpy(row, fill.data(), fill.size());

@@ -150,19 +150,22 @@ void RunMoveStep(std::unique_ptr<ZIsm>& composition, const ZIsm* current, const 
     const int weight = 255 - Cut16(MulDiv(Cut16(step), 255, dissolve.Last - dissolve.First));
     const Placement shown(*current, pictureRect, viewRect), coming(*next, pictureRect, viewRect);
     const std::vector<uint8_t> fill = BackgroundRow(D, background);
-    std::vector<uint8_t> nextRow(fill.size()), currentRow(fill.size());
     const int width = D.Width();
     const size_t bytes = size_t(width) * 3;
     const auto blend = D.DataBlock->Size >= kStreamingFrameBytes ? BlendBytesIntoStreaming : BlendBytesInto;
-    ForEachStoredRow(D, [&](int y) {
-        uint8_t* row = RowAt(D, y);
-        const uint8_t* n = coming.ComposeRow(nextRow.data(), fill, *next, y, width);
-        if (weight >= 255) {
-            std::memcpy(row, n, bytes);
-        } else {
-            const uint8_t* c = shown.ComposeRow(currentRow.data(), fill, *current, y, width);
-            blend(row, c, n, bytes, unsigned(std::max(weight, 0)));
+    ForEachStoredBand(D, [&](int first, int end) {
+        std::vector<uint8_t> nextRow(fill.size()), currentRow(fill.size());
+        for (int i = first; i < end; ++i) {
+            const int y = StoredRow(D, i);
+            uint8_t* row = RowAt(D, y);
+            const uint8_t* n = coming.ComposeRow(nextRow.data(), fill, *next, y, width);
+            if (weight >= 255) {
+                std::memcpy(row, n, bytes);
+            } else {
+                const uint8_t* c = shown.ComposeRow(currentRow.data(), fill, *current, y, width);
+                blend(row, c, n, bytes, unsigned(std::max(weight, 0)));
+            }
+            std::memset(row + bytes, 0, size_t(D.RowBytes) - bytes);  // the padding, as the fill leaves it
         }
-        std::memset(row + bytes, 0, size_t(D.RowBytes) - bytes);  // the padding, as the fill leaves it
     });
 }

@@ -11,6 +11,8 @@
 #endif
 #include <vector>
 
+#include "parallel_rows.h"
+
 namespace {
 QRect ToQRect(const ZRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 
@@ -55,6 +57,30 @@ void ExpandRow(const uint8_t* bgr, QRgb* out, int n) {
     ExpandRowScalar(bgr, out, n);
 }
 
+// The rows of `r` as fn(first, end) for frame rows [first, end), in bands run across the
+// cores; a band holds at least kBandBytes of frame, so that waking a thread for it pays.
+// With `banded` false, one call on this thread.
+constexpr int kBandBytes = 256 << 10;
+template <typename Fn>
+void InBands(const QRect& r, const Fn& fn, bool banded = true) {
+    if (!banded) return fn(r.top(), r.top() + r.height());
+    ParallelRows(r.height(), std::max(1, kBandBytes / std::max(r.width() * 4, 1)),
+                 [&](int first, int end) { fn(r.top() + first, r.top() + end); });
+}
+
+// Pictures of fewer than 8 bits a pixel are read through their one scratch row: their
+// rows are not for several threads at a time.
+bool ReadableInBands(const ZIsm& picture) { return picture.BitCount() >= 8; }
+
+// Row y of the frame. The bits are taken once on the calling thread: QImage::bits()
+// is not to be called from the bands at the same time.
+struct FrameRows {
+    explicit FrameRows(QImage& frame) : Bits(frame.bits()), Stride(frame.bytesPerLine()) {}
+    QRgb* operator()(int y) const { return reinterpret_cast<QRgb*>(Bits + Stride * y); }
+    uchar* Bits;
+    qsizetype Stride;
+};
+
 // The pixels of row y of a 24-bit picture, or none when the block does not hold them.
 const uint8_t* Row24(const ZIsm& picture, int y) {
     const bool bottomUp = picture.Header->biHeight > 0;
@@ -74,35 +100,39 @@ void DrawPictureInto(QImage& frame, const QRegion& clip, const ZIsm& picture, co
     const QRect source(at.left, at.top, std::min(at.Width(), picture.Width()), std::min(at.Height(), picture.Height));
     const QRegion area = clip.intersected(source).intersected(frame.rect());
     const bool direct = picture.BitCount() == 24;
-    std::vector<uint8_t> buffer;
+    const FrameRows rows(frame);
     for (const QRect& r : area) {
         const int x0 = r.left() - at.left, n = r.width();
-        if (!direct) buffer.resize(size_t(n) * 3 + 8);
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            const int sy = y - at.top;
-            const uint8_t* bgr = nullptr;
-            if (direct) {
-                if (const uint8_t* row = Row24(picture, sy)) bgr = row + 3 * x0;
-            } else if (picture.ReadSpanRGB(x0, x0 + n - 1, sy, buffer.data())) {
-                bgr = buffer.data();
+        InBands(r, [&](int first, int end) {
+            std::vector<uint8_t> buffer(direct ? 0 : size_t(n) * 3 + 8);
+            for (int y = first; y < end; ++y) {
+                const int sy = y - at.top;
+                const uint8_t* bgr = nullptr;
+                if (direct) {
+                    if (const uint8_t* row = Row24(picture, sy)) bgr = row + 3 * x0;
+                } else if (picture.ReadSpanRGB(x0, x0 + n - 1, sy, buffer.data())) {
+                    bgr = buffer.data();
+                }
+                if (bgr) ExpandRow(bgr, rows(y) + r.left(), n);
             }
-            if (bgr) ExpandRow(bgr, reinterpret_cast<QRgb*>(frame.scanLine(y)) + r.left(), n);
-        }
+        }, ReadableInBands(picture));
     }
 }
 
 void TilePictureInto(QImage& frame, const QRegion& clip, const ZIsm& picture, const ZRect& rect) {
     if (!picture.HasPicture()) return;
     const QRegion area = clip.intersected(ToQRect(rect)).intersected(frame.rect());
-    std::vector<uint8_t> buffer;
+    const FrameRows rows(frame);
     for (const QRect& r : area) {
-        buffer.resize(size_t(r.width()) * 3 + 8);
         const int x0 = r.left() - rect.left;
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            // Wrapped reading repeats the picture from (0, 0) at the rectangle's corner.
-            if (picture.ReadSpanRGB(x0, x0 + r.width() - 1, y - rect.top, buffer.data()))
-                ExpandRow(buffer.data(), reinterpret_cast<QRgb*>(frame.scanLine(y)) + r.left(), r.width());
-        }
+        InBands(r, [&](int first, int end) {
+            std::vector<uint8_t> buffer(size_t(r.width()) * 3 + 8);
+            for (int y = first; y < end; ++y) {
+                // Wrapped reading repeats the picture from (0, 0) at the rectangle's corner.
+                if (picture.ReadSpanRGB(x0, x0 + r.width() - 1, y - rect.top, buffer.data()))
+                    ExpandRow(buffer.data(), rows(y) + r.left(), r.width());
+            }
+        }, ReadableInBands(picture));
     }
 }
 
@@ -110,11 +140,11 @@ void FillInto(QImage& frame, const QRegion& clip, const ZRect& rect, uint32_t co
     const QRect covered(rect.left, rect.top, rect.Width() - 1, rect.Height() - 1);
     if (covered.isEmpty()) return;
     const QRgb pixel = FramePixel(colourRef);
+    const FrameRows rows(frame);
     for (const QRect& r : clip.intersected(covered).intersected(frame.rect())) {
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            QRgb* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
-            std::fill(line + r.left(), line + r.left() + r.width(), pixel);
-        }
+        InBands(r, [&](int first, int end) {
+            for (int y = first; y < end; ++y) std::fill(rows(y) + r.left(), rows(y) + r.left() + r.width(), pixel);
+        });
     }
 }
 
@@ -136,6 +166,28 @@ void DrawCaptionsInto(QImage& frame, const QRegion& clip, const CaptionLayout& c
         painter.setPen(QColor(FramePixel(captions.TextColour)));
         painter.drawText(cell.left(), rect.top() + metrics.ascent(), text);
     }
+}
+
+bool CopyFrameInto(QImage& target, const QImage& frame, const QRegion& region) {
+    const QImage::Format format = target.format();
+    if (frame.format() != QImage::Format_RGB32 ||
+        (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+         format != QImage::Format_ARGB32_Premultiplied) ||
+        !target.isDetached())
+        return false;
+    const QRegion area = region.intersected(frame.rect()).intersected(target.rect());
+    // Taken here, once: bits() is not for several threads at a time.
+    const FrameRows to(target);
+    const uchar* from = frame.constBits();
+    const qsizetype stride = frame.bytesPerLine();
+    for (const QRect& r : area) {
+        const size_t bytes = size_t(r.width()) * 4;
+        InBands(r, [&](int first, int end) {
+            for (int y = first; y < end; ++y)
+                std::memcpy(to(y) + r.left(), from + stride * y + qsizetype(r.left()) * 4, bytes);
+        });
+    }
+    return true;
 }
 
 void DrawPlanInto(QImage& frame, const QRegion& clip, const PaintPlan& plan, const PaintSources& sources) {

@@ -1,7 +1,8 @@
 // Draws the show's paint plans into the window's frame: a persistent picture of the whole
 // window in device pixels, in the order the plan gives (the tiled background picture, the
 // fills, the captions, then the composition one to one), clipped to the region that was
-// invalidated. The window's paint event only copies from the frame.
+// invalidated. The window's paint event only copies from the frame. The passes over the
+// pixels run in bands of rows across the cores and are done when a call returns.
 #pragma once
 
 #include <QImage>
@@ -27,6 +28,12 @@ void TilePictureInto(QImage& frame, const QRegion& clip, const ZIsm& picture, co
 void FillInto(QImage& frame, const QRegion& clip, const ZRect& rect, uint32_t colourRef);
 // Opaque caption lines: the background behind the text, the text centred in its line.
 void DrawCaptionsInto(QImage& frame, const QRegion& clip, const CaptionLayout& captions, const QFont& font);
+
+// The part `region` of the frame copied one to one into `target` (an image of the same
+// device pixels, such as the window's backing store), as a painter would copy it, in
+// bands across the cores. False, with nothing copied, when the target does not hold the
+// frame's 32-bit pixels as they are, or shares them with another image.
+bool CopyFrameInto(QImage& target, const QImage& frame, const QRegion& region);
 
 struct PaintSources {
     const ZIsm* Composition = nullptr;

@@ -1,12 +1,14 @@
 #include "show_window.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
@@ -176,8 +178,33 @@ QRect CShowWnd::DeviceToLogical(const QRect& device) const {
     return QRect(left, top, right - left, bottom - top);
 }
 
+// Painted into the window's own backing store, an image of its device pixels, the frame
+// goes there straight, in bands across the cores (a painter on one device is for one
+// thread only): the painter is opened on the store but not drawn with. Anywhere else
+// (grab(), render(), a store of other pixels) the painter copies it.
+bool CShowWnd::CopyIntoBackingStore(QPainter& painter, const QRegion& region) {
+    QBackingStore* store = backingStore();
+    QPaintDevice* target = painter.isActive() ? painter.paintEngine()->paintDevice() : nullptr;
+    if (!isWindow() || !store || !target || target != store->paintDevice() || target->devType() != QInternal::Image)
+        return false;
+    // At a whole ratio each logical pixel is whole device pixels: the copy covers the
+    // region exactly, and not a pixel of a child painted next to it. The painter maps
+    // the window to the store at that scale, with no offset.
+    const qreal ratio = devicePixelRatioF();
+    const int whole = int(ratio);
+    if (whole < 1 || ratio != qreal(whole) || painter.deviceTransform() != QTransform::fromScale(ratio, ratio))
+        return false;
+    QRegion device = region;
+    if (whole > 1) {
+        device = QRegion();
+        for (const QRect& r : region) device += QRect(r.left() * whole, r.top() * whole, r.width() * whole, r.height() * whole);
+    }
+    return CopyFrameInto(*static_cast<QImage*>(target), FrameImage, device);
+}
+
 void CShowWnd::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    if (CopyIntoBackingStore(painter, event->region())) return;
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const qreal ratio = devicePixelRatioF();
     for (const QRect& r : event->region()) {

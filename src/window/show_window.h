@@ -19,6 +19,7 @@
 #include "show_core.h"
 
 class ControlBar;
+class QPainter;
 
 class CShowWnd : public QWidget, public ShowPlatform {
     Q_OBJECT
@@ -100,6 +101,7 @@ private:
     void AfterOutermostCall();
     void OnAdvanceTimer();
     QRect DeviceToLogical(const QRect& device) const;
+    bool CopyIntoBackingStore(QPainter& painter, const QRegion& region);
     void ResizeFrame();
     void HoldOffScreenSaver(bool hold);
 

@@ -9,6 +9,7 @@
 
 #include "image/pixel_model.h"
 #include "effect_codes.h"
+#include "parallel_rows.h"
 #include "trans_effect.h"
 #include "transition.h"
 
@@ -316,29 +317,83 @@ TEST(EffectsTest, GoldenFrames) {
     }
 }
 
+// How the rows are split: threads (0: one per core) and bands forced on every call (0: as
+// the work asks). Forced bands put boundaries on any row, also on one core.
+struct Split {
+    int Threads, Bands;
+};
+const Split kSplits[] = {{0, 0}, {0, 2}, {0, 3}, {0, 7}, {1, 4}, {0, 1000}};
+struct SplitScope {
+    explicit SplitScope(const Split& s) {
+        LimitParallelThreads(s.Threads);
+        ForceParallelBands(s.Bands);
+    }
+    ~SplitScope() {
+        LimitParallelThreads(0);
+        ForceParallelBands(0);
+    }
+};
+
+std::unique_ptr<CTransEffect> MakeEffectObject(int type) {
+    switch (type) {
+        case EffectDissolve: return std::make_unique<CTransDissolve>();
+        case EffectWipe: return std::make_unique<CTransWipe>();
+        case EffectScroll: return std::make_unique<CTransScroll>();
+        case EffectBlinds: return std::make_unique<CTransBlinds>();
+        case EffectFill: return std::make_unique<CTransFill>();
+        case EffectCross: return std::make_unique<CTransCross>();
+        case EffectHLines: return std::make_unique<CTransHLines>();
+        case EffectVLines: return std::make_unique<CTransVLines>();
+        default: return std::make_unique<CTransGrid>();
+    }
+}
+
+// Every effect's one-pass Draw, in any bands, writes the bytes of filling the composition
+// and then running the effect: on pictures of one row, two, a few bands' worth, odd
+// widths, and pictures smaller and larger than the composition.
 TEST(EffectsTest, OnePassDrawingMatchesFillThenRun) {
+    struct Shape {
+        int Width, Height, PictureWidth, PictureHeight;
+    } shapes[] = {{64, 48, 64, 48}, {61, 33, 61, 33}, {2, 3, 2, 3}, {7, 1, 7, 1},   {5, 2, 5, 2},
+                  {33, 65, 33, 65}, {64, 48, 50, 60}, {40, 30, 70, 20}, {9, 2, 4, 1}};
     std::mt19937 random(5);
-    for (auto [w, h] : {std::pair{64, 48}, std::pair{61, 33}, std::pair{2, 3}})
+    for (const Shape& shape : shapes)
         for (int total : {10, 250})
             for (int step : {0, 1, total / 3, total / 2, total - 1, total}) {
-                auto picture = MakePicture(w, h);
+                auto picture = MakePicture(shape.PictureWidth, shape.PictureHeight);
                 FillRandom(*picture, random());
-                std::vector<std::unique_ptr<CTransEffect>> effects;
-                effects.push_back(std::make_unique<CTransDissolve>());
-                effects.push_back(std::make_unique<CTransCross>());
-                effects.push_back(std::make_unique<CTransVLines>());
-                for (auto& effect : effects) {
-                    effect->Init(total);
-                    ZIsm fast, literal;
-                    ASSERT_TRUE(fast.CopyImage(*picture, kStoreAny));
-                    ASSERT_TRUE(literal.CopyImage(*picture, kStoreAny));
-                    effect->Draw(step, &fast, picture.get(), kBackground);
-                    literal.Fill(kBackground, 0);
-                    effect->Run(step, &literal, picture.get());
-                    ASSERT_EQ(fast.DataBlock->Size, literal.DataBlock->Size);
-                    ASSERT_EQ(std::memcmp(fast.DataBlock->Data, literal.DataBlock->Data, fast.DataBlock->Size), 0)
-                        << w << "x" << h << " step " << step << " of " << total;
-                }
+                auto start = MakePicture(shape.Width, shape.Height);
+                FillRandom(*start, random());
+                for (uint32_t background : {kBackground, 0u})
+                    for (int type = EffectDissolve; type <= EffectGrid; ++type)
+                        for (int direction = 0; direction < DirectionCount(type); ++direction) {
+                            // The line effects read whole lines of the composition's
+                            // extent: they are for pictures of its size only.
+                            const bool sameSize = shape.Width == shape.PictureWidth && shape.Height == shape.PictureHeight;
+                            if ((type == EffectHLines || type == EffectVLines) && !sameSize) continue;
+                            ZIsm literal;
+                            ASSERT_TRUE(literal.CopyImage(*start, kStoreAny));
+                            auto effect = MakeEffectObject(type);
+                            effect->Init(total);
+                            effect->SetDirection(direction);
+                            literal.Fill(background, 0);
+                            effect->Run(step, &literal, picture.get());
+                            for (const Split& split : kSplits) {
+                                ZIsm fast;
+                                ASSERT_TRUE(fast.CopyImage(*start, kStoreAny));
+                                const SplitScope scope(split);
+                                effect = MakeEffectObject(type);
+                                effect->Init(total);
+                                effect->SetDirection(direction);
+                                effect->Draw(step, &fast, picture.get(), background);
+                                ASSERT_EQ(fast.DataBlock->Size, literal.DataBlock->Size);
+                                ASSERT_EQ(std::memcmp(fast.DataBlock->Data, literal.DataBlock->Data, fast.DataBlock->Size), 0)
+                                    << "type " << type << " direction " << direction << ", " << shape.PictureWidth << "x"
+                                    << shape.PictureHeight << " into " << shape.Width << "x" << shape.Height << ", step "
+                                    << step << " of " << total << ", background " << background << ", threads "
+                                    << split.Threads << ", bands " << split.Bands;
+                            }
+                        }
             }
 }
 
@@ -347,21 +402,29 @@ TEST(EffectsTest, OnePassMoveMatchesComposingTwoPictures) {
     FillRandom(*current, 1);
     FillRandom(*next, 2);
     const ZRect view{0, 0, 300, 200};
-    for (ZRect rect : {CentreRect(70, 90, view), ZRect{100, 40, 180, 120}, ZRect{0, 0, 300, 200}})
-        for (int step : {0, 1, 13, 29, 30}) {
-            std::unique_ptr<ZIsm> fast;
-            RunMoveStep(fast, current.get(), next.get(), 30, step, rect, view, kBackground);
-            ZIsm shown, literal;
-            ASSERT_TRUE(ComposeCentred(shown, *current, rect, view, kBackground));
-            ASSERT_TRUE(ComposeCentred(literal, *next, rect, view, kBackground));
-            CTransDissolve dissolve;
-            dissolve.Init(30);
-            dissolve.Run(step, &literal, &shown);
-            ASSERT_EQ(fast->Height, literal.Height);
-            for (int y = 0; y < literal.Height; ++y)
-                for (int x = 0; x < literal.Width(); ++x)
-                    ASSERT_EQ(ModelGet(*fast, x, y), ModelGet(literal, x, y)) << x << "," << y << " step " << step;
-        }
+    // Compositions of one row and two among them, and in any bands.
+    for (ZRect rect : {CentreRect(70, 90, view), ZRect{100, 40, 180, 120}, ZRect{0, 0, 300, 200}, ZRect{0, 0, 300, 1},
+                       ZRect{0, 99, 300, 101}})
+        for (int step : {0, 1, 13, 29, 30})
+            for (const Split& split : kSplits) {
+                std::unique_ptr<ZIsm> fast;
+                {
+                    const SplitScope scope(split);
+                    RunMoveStep(fast, current.get(), next.get(), 30, step, rect, view, kBackground);
+                }
+                ZIsm shown, literal;
+                ASSERT_TRUE(ComposeCentred(shown, *current, rect, view, kBackground));
+                ASSERT_TRUE(ComposeCentred(literal, *next, rect, view, kBackground));
+                CTransDissolve dissolve;
+                dissolve.Init(30);
+                dissolve.Run(step, &literal, &shown);
+                ASSERT_EQ(fast->Height, literal.Height);
+                for (int y = 0; y < literal.Height; ++y)
+                    for (int x = 0; x < literal.Width(); ++x)
+                        ASSERT_EQ(ModelGet(*fast, x, y), ModelGet(literal, x, y))
+                            << x << "," << y << " step " << step << ", threads " << split.Threads << ", bands "
+                            << split.Bands;
+            }
 }
 
 }  // namespace

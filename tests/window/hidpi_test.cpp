@@ -1,5 +1,6 @@
 // On a scaled display (device pixel ratio 2, set for this test's run) every rectangle of the
 // show is in device pixels and the picture is put on the screen one to one.
+#include <QBackingStore>
 #include <QtTest>
 
 #include "program_fonts.h"
@@ -31,6 +32,14 @@ private slots:
         QCOMPARE(FirstDifference(shot, core, QRect(r.left, r.top, r.Width(), r.Height())), QPoint(-1, -1));
         QTest::keyClick(&w, Qt::Key_Space);
         QCOMPARE(FirstDifference(w.grab().toImage(), core, QRect(), BarArea(core)), QPoint(-1, -1));
+        // The window's backing store, which the frame is copied into straight, holds the
+        // same device pixels. (The offscreen platform's screen grab takes logical sizes
+        // from its device pixels at a ratio: the store's own image is looked at.)
+        QPaintDevice* store = w.backingStore()->paintDevice();
+        QVERIFY(store && store->devType() == QInternal::Image);
+        const QImage stored = *static_cast<QImage*>(store);
+        QCOMPARE(stored.size(), w.Frame().size());
+        QCOMPARE(FirstDifference(stored, core, QRect(), BarArea(core)), QPoint(-1, -1));
     }
 };
 

@@ -47,6 +47,8 @@ private slots:
             const QImage shot = w.grab().toImage();
             QCOMPARE(FirstDifference(shot, album.Core(), QRect(), BarArea(album.Core())), QPoint(-1, -1));
             QCOMPARE(FirstDifference(w.Frame(), album.Core()), QPoint(-1, -1));
+            QCOMPARE(FirstDifference(w.screen()->grabWindow(w.winId()).toImage(), album.Core(), QRect(), BarArea(album.Core())),
+                     QPoint(-1, -1));
             // The bar is hidden: its show-bar button is drawn over the frame.
             QVERIFY(!album.Core().ShowBarButtonRect.IsEmpty());
             const QRect button = BarArea(album.Core());
@@ -65,11 +67,16 @@ private slots:
             ShowCore& core = album.Core();
             if (core.Phase != 2 && core.Phase != 3) return;
             ++steps;
-            // What the screen shows right after the step is the step's composition.
+            // What the screen shows right after the step is the step's composition: in the
+            // window's backing store (copied there straight) and as the window paints it
+            // anywhere else (through a painter).
             const QImage shot = w.grab().toImage();
             const ZRect& r = core.PictureRect;
-            const QPoint d = FirstDifference(shot, core, QRect(r.left, r.top, r.Width(), r.Height()));
+            const QRect picture(r.left, r.top, r.Width(), r.Height());
+            const QPoint d = FirstDifference(shot, core, picture);
             if (d != QPoint(-1, -1)) QFAIL(qPrintable(QStringLiteral("step %1 differs at %2,%3").arg(core.EffectStep).arg(d.x()).arg(d.y())));
+            const QPoint s = FirstDifference(w.screen()->grabWindow(w.winId()).toImage(), core, picture);
+            if (s != QPoint(-1, -1)) QFAIL(qPrintable(QStringLiteral("step %1 on the screen differs at %2,%3").arg(core.EffectStep).arg(s.x()).arg(s.y())));
             if (!previous.isNull() && shot != previous) ++differing;
             previous = shot;
         });

@@ -1,0 +1,37 @@
+// Large passes over the rows of a picture split into horizontal bands that run across the
+// cores. The call returns once every band is done, so the caller stays one thread of
+// control: nothing it started runs after the call.
+//
+// The threads are made on first use, one per core besides the calling thread, and wait
+// between calls. Small work, a machine of one core, a call made from inside a band or
+// while another thread's call holds the threads, and a forked child all run the bands
+// on the calling thread, one after another.
+#pragma once
+
+#include <type_traits>
+
+namespace parallel_rows_detail {
+using BandCall = void (*)(const void* context, int first, int end);
+void Run(int rows, int minRowsPerBand, BandCall call, const void* context);
+}  // namespace parallel_rows_detail
+
+// Calls fn(first, end) for bands [first, end) that together cover rows [0, rows) once
+// each, in no particular order and possibly at the same time. A band holds at least
+// `minRowsPerBand` rows unless the whole work is smaller. fn must touch only what its
+// own rows own, and must not throw.
+template <typename Fn>
+void ParallelRows(int rows, int minRowsPerBand, const Fn& fn) {
+    if (rows <= 0) return;
+    parallel_rows_detail::Run(
+        rows, minRowsPerBand,
+        [](const void* context, int first, int end) { (*static_cast<const Fn*>(context))(first, end); }, &fn);
+}
+
+// The threads a call may use, the calling one included: 1 runs every band on the calling
+// thread, 0 (the start) one per core. For measuring and testing.
+void LimitParallelThreads(int threads);
+// Every call cut into exactly min(bands, rows) bands whatever its minimum, so that a test
+// can put band boundaries where it wants on any machine; 0 (the start) turns it off.
+void ForceParallelBands(int bands);
+// The threads a call would use now (at least 1).
+int ParallelThreads();
