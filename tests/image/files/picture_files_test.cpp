@@ -31,6 +31,21 @@ uint64_t Bgr(const std::vector<uint8_t>& bgr, int width, int x, int y) {
     return uint64_t(p[0]) | uint64_t(p[1]) << 8 | uint64_t(p[2]) << 16;
 }
 
+// The colour at (x, y) of the w x h picture `bgr` turned as EXIF orientation says.
+uint64_t Turned(const std::vector<uint8_t>& bgr, int w, int h, int orientation, int x, int y) {
+    int sx = x, sy = y;
+    switch (orientation) {
+        case 2: sx = w - 1 - x; break;
+        case 3: sx = w - 1 - x, sy = h - 1 - y; break;
+        case 4: sy = h - 1 - y; break;
+        case 5: sx = y, sy = x; break;
+        case 6: sx = y, sy = h - 1 - x; break;
+        case 7: sx = w - 1 - y, sy = h - 1 - x; break;
+        case 8: sx = w - 1 - y, sy = x; break;
+    }
+    return Bgr(bgr, w, sx, sy);
+}
+
 // TurboJPEG's own decode of a file at `eighths` of its size, top row first.
 std::vector<uint8_t> Reference(const std::string& path, int& width, int& height, int eighths = 8) {
     const std::vector<uint8_t> data = ReadBytes(path);
@@ -83,17 +98,7 @@ TEST_F(PictureFiles, JpegOrientationStandsTheRightWayUp) {
         ASSERT_EQ(im.Height, swapped ? 40 : 24);
         for (int y = 0; y < im.Height; ++y)
             for (int x = 0; x < im.Width(); ++x) {
-                int sx = x, sy = y;
-                switch (orientation) {
-                    case 2: sx = w - 1 - x; break;
-                    case 3: sx = w - 1 - x, sy = h - 1 - y; break;
-                    case 4: sy = h - 1 - y; break;
-                    case 5: sx = y, sy = x; break;
-                    case 6: sx = y, sy = h - 1 - x; break;
-                    case 7: sx = w - 1 - y, sy = h - 1 - x; break;
-                    case 8: sx = w - 1 - y, sy = x; break;
-                }
-                ASSERT_EQ(At(im, x, y), Bgr(ref, w, sx, sy)) << x << "," << y;
+                ASSERT_EQ(At(im, x, y), Turned(ref, w, h, orientation, x, y)) << x << "," << y;
             }
     }
 }
@@ -130,17 +135,7 @@ TEST_F(PictureFiles, JpegAtAnEighthStandsTheRightWayUpInEveryRoute) {
                 EXPECT_EQ(im->ImageType, grey && !swapped ? 5 : ZISM_24BIT);
                 for (int y = 0; y < im->Height; ++y)
                     for (int x = 0; x < im->Width(); ++x) {
-                        int sx = x, sy = y;
-                        switch (orientation) {
-                            case 2: sx = w - 1 - x; break;
-                            case 3: sx = w - 1 - x, sy = h - 1 - y; break;
-                            case 4: sy = h - 1 - y; break;
-                            case 5: sx = y, sy = x; break;
-                            case 6: sx = y, sy = h - 1 - x; break;
-                            case 7: sx = w - 1 - y, sy = h - 1 - x; break;
-                            case 8: sx = w - 1 - y, sy = x; break;
-                        }
-                        const uint64_t want = Bgr(ref, w, sx, sy);
+                        const uint64_t want = Turned(ref, w, h, orientation, x, y);
                         ASSERT_EQ(At(*im, x, y), im->ImageType == 5 ? want & 255 : want) << x << "," << y;
                     }
             }
