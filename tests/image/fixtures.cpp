@@ -270,4 +270,17 @@ std::vector<uint8_t> BmpFile(const BmpParts& p) {
     return file;
 }
 
+void SourceOf(int orientation, int w, int h, int x, int y, int& sx, int& sy) {
+    sx = x, sy = y;
+    switch (orientation) {
+        case 2: sx = w - 1 - x; break;
+        case 3: sx = w - 1 - x, sy = h - 1 - y; break;
+        case 4: sy = h - 1 - y; break;
+        case 5: sx = y, sy = x; break;
+        case 6: sx = y, sy = h - 1 - x; break;
+        case 7: sx = w - 1 - y, sy = h - 1 - x; break;
+        case 8: sx = w - 1 - y, sy = x; break;
+    }
+}
+
 }  // namespace fixtures

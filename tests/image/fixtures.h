@@ -10,6 +10,10 @@ namespace fixtures {
 // w x h pixels, top row first, blue, green, red.
 std::vector<uint8_t> Pattern(int width, int height);
 
+// The source pixel shown at (x, y) of a picture w x h (before orientation) turned as the
+// EXIF orientation says.
+void SourceOf(int orientation, int w, int h, int x, int y, int& sx, int& sy);
+
 bool WriteJpeg(const std::string& path, const std::vector<uint8_t>& bgr, int width, int height, int quality,
                int orientation = 0, bool grey = false);
 // colourType: 0 grey, 2 colour, 3 palette, 4 grey and alpha, 6 colour and alpha.

@@ -53,21 +53,6 @@ bool Near(uint64_t a, uint64_t b, int tolerance) {
     return true;
 }
 
-// The source pixel shown at (x, y) of a picture w x h (before orientation) turned as the
-// orientation says.
-void SourceOf(int orientation, int w, int h, int x, int y, int& sx, int& sy) {
-    sx = x, sy = y;
-    switch (orientation) {
-        case 2: sx = w - 1 - x; break;
-        case 3: sx = w - 1 - x, sy = h - 1 - y; break;
-        case 4: sy = h - 1 - y; break;
-        case 5: sx = y, sy = x; break;
-        case 6: sx = y, sy = h - 1 - x; break;
-        case 7: sx = w - 1 - y, sy = h - 1 - x; break;
-        case 8: sx = w - 1 - y, sy = x; break;
-    }
-}
-
 // Checks a loaded picture against the source turned by `orientation`, at the centre of
 // every 8 x 8 block (all pixels when tolerance is 0).
 void ExpectOriented(const ZIsm& im, const std::vector<uint8_t>& bgr, int w, int h, int orientation, int tolerance) {

@@ -33,16 +33,8 @@ uint64_t Bgr(const std::vector<uint8_t>& bgr, int width, int x, int y) {
 
 // The colour at (x, y) of the w x h picture `bgr` turned as EXIF orientation says.
 uint64_t Turned(const std::vector<uint8_t>& bgr, int w, int h, int orientation, int x, int y) {
-    int sx = x, sy = y;
-    switch (orientation) {
-        case 2: sx = w - 1 - x; break;
-        case 3: sx = w - 1 - x, sy = h - 1 - y; break;
-        case 4: sy = h - 1 - y; break;
-        case 5: sx = y, sy = x; break;
-        case 6: sx = y, sy = h - 1 - x; break;
-        case 7: sx = w - 1 - y, sy = h - 1 - x; break;
-        case 8: sx = w - 1 - y, sy = x; break;
-    }
+    int sx, sy;
+    SourceOf(orientation, w, h, x, y, sx, sy);
     return Bgr(bgr, w, sx, sy);
 }
 

@@ -2,23 +2,23 @@
 
 namespace decoders {
 
-bool HuffmanTable::Build(const HuffmanSpec& spec, bool dc) {
+bool HuffmanTable::Build(const HuffmanCodes& codes, bool dc) {
     *this = HuffmanTable();
     int count = 0;
     for (int l = 1; l <= 16; ++l)
-        count += spec.Counts[l];
+        count += codes.Counts[l];
     if (count > 256) return false;
-    std::memcpy(Values, spec.Values, size_t(count));
+    std::memcpy(Values, codes.Values, size_t(count));
     // Canonical codes: each length's codes follow the last of the length before, doubled.
     // As libjpeg, a table is refused when any length up to its longest is used up: the
     // code of all ones is never a code.
     int longest = 0;
     for (int l = 1; l <= 16; ++l)
-        if (spec.Counts[l]) longest = l;
+        if (codes.Counts[l]) longest = l;
     int32_t code = 0;
     int index = 0;
     for (int l = 1; l <= 16; ++l) {
-        const int n = spec.Counts[l];
+        const int n = codes.Counts[l];
         Offset[l] = index - code;
         MaxCode[l] = n ? code + n - 1 : -1;
         for (int i = 0; i < n; ++i, ++code, ++index) {

@@ -31,7 +31,7 @@ struct HuffmanTable {
 
     // False for a table that is no prefix code (more codes than a length can hold), or a
     // DC table whose symbols are not sizes 0-15.
-    bool Build(const HuffmanSpec& spec, bool dc);
+    bool Build(const HuffmanCodes& codes, bool dc);
 };
 
 // Reads bits from unstuffed bytes that are followed by enough zero bytes for any read.

@@ -33,14 +33,14 @@ bool ReadHuffman(const uint8_t* p, size_t length, JpegStream& s) {
         if (length < 17) return false;
         const int kind = p[0] >> 4, slot = p[0] & 15;
         if (kind > 1 || slot > 3) return false;
-        HuffmanSpec& spec = kind ? s.Ac[slot] : s.Dc[slot];
+        HuffmanCodes& codes = kind ? s.Ac[slot] : s.Dc[slot];
         size_t count = 0;
-        spec.Counts[0] = 0;
+        codes.Counts[0] = 0;
         for (int l = 1; l <= 16; ++l)
-            count += spec.Counts[l] = p[l];
+            count += codes.Counts[l] = p[l];
         if (count > 256 || length < 17 + count) return false;
-        std::memcpy(spec.Values, p + 17, count);
-        spec.Defined = true;
+        std::memcpy(codes.Values, p + 17, count);
+        codes.Defined = true;
         p += 17 + count, length -= 17 + count;
     }
     return true;

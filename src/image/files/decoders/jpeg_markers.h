@@ -8,7 +8,7 @@
 
 namespace decoders {
 
-struct HuffmanSpec {
+struct HuffmanCodes {
     bool Defined = false;
     uint8_t Counts[17] = {};  // codes of each length 1-16 (index 0 unused)
     uint8_t Values[256] = {};
@@ -22,7 +22,7 @@ struct JpegStream {
     } Component[3];
     uint16_t Quant[4][64] = {};  // in natural (row-major) order
     bool QuantDefined[4] = {};
-    HuffmanSpec Dc[4], Ac[4];
+    HuffmanCodes Dc[4], Ac[4];
     int RestartInterval = 0;  // MCUs between restart markers, 0 for none
     // The first scan: its components (frame indices) in coding order and their tables.
     int ScanComponents = 0;
