@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <thread>
-
-#include <sched.h>
 
 #include "jpeg_huffman.h"
 #include "jpeg_markers.h"
+#include "parallel_rows.h"
 
 namespace decoders {
 namespace {
@@ -316,44 +314,24 @@ bool Join(const uint8_t* bytes, const Layout& l, Piece& p, uint64_t entry, int64
     return true;
 }
 
-// Runs work(i) on `count` threads (i = 0 on this one), each taking its share of the work
-// from a common counter, so that a thread the system cannot give only means fewer. False
-// when the work failed for want of memory.
+// Calls work(i) for i from 0 to count - 1 in bands across the cores, returning when all
+// are done. False when any call says so (damage) or runs out of memory.
 template <typename Work>
-bool RunOnThreads(int count, Work work) {
+bool ForEach(size_t count, const Work& work) {
     std::atomic<bool> failed{false};
-    auto guarded = [&](int i) {
+    ParallelRows(int(count), 1, [&](int first, int end) {
         try {
-            work(i);
+            for (int i = first; i < end && !failed; ++i)
+                if (!work(size_t(i))) failed = true;
         } catch (...) {
             failed = true;
         }
-    };
-    std::vector<std::thread> threads;
-    try {
-        threads.reserve(size_t(std::max(0, count - 1)));
-        for (int i = 1; i < count; ++i)
-            threads.emplace_back(guarded, i);
-    } catch (...) {
-    }
-    guarded(0);
-    for (auto& t : threads)
-        t.join();
+    });
     return !failed;
 }
 
-// The cores this process may run on (fewer than the machine's under an affinity mask).
-int Cores() {
-    static const int cores = [] {
-        cpu_set_t set;
-        if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-        return int(std::max(1u, std::thread::hardware_concurrency()));
-    }();
-    return cores;
-}
-
 int DefaultPieces(size_t bytes) {
-    const int cores = Cores();
+    const int cores = ParallelThreads();
     return int(std::clamp<size_t>(bytes / kPieceBytes, 1, size_t(std::min(cores, kMostPieces))));
 }
 
@@ -364,17 +342,6 @@ struct Run {
     int64_t First;
 };
 
-// Calls work(i) for i from 0 to count - 1 on up to `threads` threads.
-template <typename Work>
-bool ParallelFor(size_t count, int threads, Work work) {
-    std::atomic<size_t> next{0};
-    return RunOnThreads(int(std::min<size_t>(size_t(std::max(1, threads)), std::max<size_t>(count, 1))),
-                        [&](int) {
-                            for (size_t i; (i = next++) < count;)
-                                work(i);
-                        });
-}
-
 // Without restart markers: pieces decoded side by side, then joined in order.
 bool DecodePieces(const std::vector<uint8_t>& bytes, uint64_t dataBits, const Layout& l, int count,
                   std::vector<Piece>& pieces, std::vector<Run>& runs) {
@@ -384,7 +351,10 @@ bool DecodePieces(const std::vector<uint8_t>& bytes, uint64_t dataBits, const La
         pieces[size_t(i)].End = dataBits * uint64_t(i + 1) / uint64_t(count);
     }
     const size_t guess = size_t(l.Total / count) + size_t(l.Total / count / 8) + 16;
-    if (!ParallelFor(size_t(count), Cores(), [&](size_t i) { Speculate(bytes.data(), l, guess, pieces[i]); }))
+    if (!ForEach(size_t(count), [&](size_t i) {
+            Speculate(bytes.data(), l, guess, pieces[i]);
+            return true;
+        }))
         return false;
     int64_t before = 0;
     uint64_t entry = 0;  // the true decoding starts at the first bit
@@ -425,28 +395,23 @@ bool Decode(const uint8_t* data, size_t size, bool ycc, EighthPicture& out, int 
     std::vector<Piece> parts;
     std::vector<uint8_t> records;
     const int64_t interval = s.RestartInterval;
-    int threads = 1;
     if (interval > 0) {
         const int64_t needed = (l.Total + interval - 1) / interval;
         if (int64_t(segments.size()) < needed) return false;
         records.resize(size_t(l.Total) * l.Stride);
-        std::atomic<int64_t> next{0};
-        std::atomic<bool> failed{false};
         const int count = int(std::min<int64_t>(pieces > 0 ? pieces : DefaultPieces(ends.back()), needed));
-        threads = std::min(count, Cores());
-        const bool ran = RunOnThreads(threads, [&](int) {
-            for (int64_t k; !failed && (k = next++) < needed;) {
-                BitReader bits(bytes.data(), uint64_t(segments[size_t(k)]) * 8);
-                const int64_t first = k * interval, n = std::min(interval, l.Total - first);
-                // Past its end a segment would read the next one's data, where libjpeg
-                // reads zeros and then stops decoding until the next restart.
-                for (int64_t m = 0; m < n && !failed; ++m)
-                    if (!DecodeMcu(bits, l, records.data() + size_t(first + m) * l.Stride) ||
-                        bits.Position() > uint64_t(ends[size_t(k)]) * 8)
-                        failed = true;
-            }
+        const bool decoded = ForEach(size_t(needed), [&](size_t k) {
+            BitReader bits(bytes.data(), uint64_t(segments[k]) * 8);
+            const int64_t first = int64_t(k) * interval, n = std::min(interval, l.Total - first);
+            // Past its end a segment would read the next one's data, where libjpeg reads
+            // zeros and then stops decoding until the next restart.
+            for (int64_t m = 0; m < n; ++m)
+                if (!DecodeMcu(bits, l, records.data() + size_t(first + m) * l.Stride) ||
+                    bits.Position() > uint64_t(ends[k]) * 8)
+                    return false;
+            return true;
         });
-        if (failed || !ran) return false;
+        if (!decoded) return false;
         // Whole segments to each thread for what follows: each starts from a zero DC.
         const int64_t group = (needed + count - 1) / count * interval;
         for (int64_t first = 0; first < l.Total; first += group)
@@ -454,7 +419,6 @@ bool Decode(const uint8_t* data, size_t size, bool ycc, EighthPicture& out, int 
                 {records.data() + size_t(first) * l.Stride, size_t(std::min(group, l.Total - first)), first});
     } else {
         const int count = pieces > 0 ? pieces : DefaultPieces(ends.back());
-        threads = std::min(count, Cores());
         if (!DecodePieces(bytes, dataBits, l, count, parts, runs)) return false;
     }
     bytes = std::vector<uint8_t>();
@@ -466,7 +430,7 @@ bool Decode(const uint8_t* data, size_t size, bool ycc, EighthPicture& out, int 
         bool Restarted = false;  // the sums count from a restart inside the run
     };
     std::vector<Sums> sums(runs.size()), starts(runs.size());
-    const bool summed = ParallelFor(runs.size(), threads, [&](size_t r) {
+    const bool summed = ForEach(runs.size(), [&](size_t r) {
         Sums& sum = sums[r];
         for (size_t i = 0; i < runs[r].Count; ++i) {
             if (interval > 0 && (runs[r].First + int64_t(i)) % interval == 0) sum = Sums{{}, true};
@@ -474,6 +438,7 @@ bool Decode(const uint8_t* data, size_t size, bool ycc, EighthPicture& out, int 
             for (int b = 0; b < l.Blocks; ++b)
                 sum.Dc[l.Block[b].Component] += dc[b];
         }
+        return true;
     });
     if (!summed) return false;
     for (size_t r = 1; r < runs.size(); ++r)
@@ -485,8 +450,7 @@ bool Decode(const uint8_t* data, size_t size, bool ycc, EighthPicture& out, int 
     std::vector<uint8_t> planes[3];
     for (int c = 0; c < l.Components; ++c)
         planes[c].resize(size_t(l.Component[c].PlaneWidth) * size_t(l.Component[c].PlaneHeight));
-    std::atomic<bool> outOfRange{false};
-    const bool placed = ParallelFor(runs.size(), threads, [&](size_t r) {
+    const bool placed = ForEach(runs.size(), [&](size_t r) {
         int64_t predictor[3] = {starts[r].Dc[0], starts[r].Dc[1], starts[r].Dc[2]};
         int64_t m = runs[r].First;
         int mx = int(m % l.McusX), my = int(m / l.McusX);
@@ -501,7 +465,7 @@ bool Decode(const uint8_t* data, size_t size, bool ycc, EighthPicture& out, int 
                 predictor[plan.Component] += dc[b];
                 // libjpeg refuses a DC value that leaves its int.
                 if (predictor[plan.Component] > INT32_MAX || predictor[plan.Component] < INT32_MIN)
-                    outOfRange = true;
+                    return false;
                 const int64_t value = int64_t(int16_t(predictor[plan.Component])) * comp.Quant[0];
                 uint8_t* plane = planes[plan.Component].data();
                 const int px = (mx * comp.H + plan.X) * comp.Scaled,
@@ -520,36 +484,35 @@ bool Decode(const uint8_t* data, size_t size, bool ycc, EighthPicture& out, int 
             }
             if (++mx == l.McusX) mx = 0, ++my;
         }
+        return true;
     });
-    if (outOfRange || !placed) return false;
+    if (!placed) return false;
 
     out.Width = DivideUp(s.Width, 8), out.Height = DivideUp(s.Height, 8);
     out.Channels = l.Components;
     out.Pixels.resize(size_t(out.Width) * size_t(out.Height) * size_t(out.Channels));
     const ComponentPlan& y = l.Component[0];
-    const int bandRows = std::max(16, (out.Height + threads - 1) / std::max(1, threads));
-    return ParallelFor(size_t((out.Height + bandRows - 1) / bandRows), threads, [&](size_t band) {
-        for (int row = int(band) * bandRows; row < std::min(out.Height, int(band + 1) * bandRows); ++row) {
-            const uint8_t* ys = planes[0].data() + size_t(row) * size_t(y.PlaneWidth);
-            uint8_t* to = out.Pixels.data() + size_t(row) * size_t(out.Width) * size_t(out.Channels);
-            if (l.Components == 1) {
-                std::copy(ys, ys + out.Width, to);
-                continue;
-            }
-            // Chroma samples are replicated where the inverse DCT did not scale them up.
-            const ComponentPlan& cb = l.Component[1];
-            const ComponentPlan& cr = l.Component[2];
-            const int cy = row * cb.V * cb.Scaled / l.VMax;
-            const uint8_t* cbs = planes[1].data() + size_t(cy) * size_t(cb.PlaneWidth);
-            const uint8_t* crs = planes[2].data() + size_t(cy) * size_t(cr.PlaneWidth);
-            const int across = l.HMax / (cb.H * cb.Scaled);
-            for (int x = 0; x < out.Width; ++x, to += 3) {
-                const int luma = ys[x], b = cbs[x / across], r = crs[x / across];
-                to[0] = Clamp(luma + kColour.Cbb[b]);
-                to[1] = Clamp(luma + int((kColour.Cbg[b] + kColour.Crg[r]) >> 16));
-                to[2] = Clamp(luma + kColour.Crr[r]);
-            }
+    return ForEach(size_t(out.Height), [&](size_t row) {
+        const uint8_t* ys = planes[0].data() + size_t(row) * size_t(y.PlaneWidth);
+        uint8_t* to = out.Pixels.data() + size_t(row) * size_t(out.Width) * size_t(out.Channels);
+        if (l.Components == 1) {
+            std::copy(ys, ys + out.Width, to);
+            return true;
         }
+        // Chroma samples are replicated where the inverse DCT did not scale them up.
+        const ComponentPlan& cb = l.Component[1];
+        const ComponentPlan& cr = l.Component[2];
+        const int cy = int(row) * cb.V * cb.Scaled / l.VMax;
+        const uint8_t* cbs = planes[1].data() + size_t(cy) * size_t(cb.PlaneWidth);
+        const uint8_t* crs = planes[2].data() + size_t(cy) * size_t(cr.PlaneWidth);
+        const int across = l.HMax / (cb.H * cb.Scaled);
+        for (int x = 0; x < out.Width; ++x, to += 3) {
+            const int luma = ys[x], b = cbs[x / across], r = crs[x / across];
+            to[0] = Clamp(luma + kColour.Cbb[b]);
+            to[1] = Clamp(luma + int((kColour.Cbg[b] + kColour.Crg[r]) >> 16));
+            to[2] = Clamp(luma + kColour.Crr[r]);
+        }
+        return true;
     });
 }
 
