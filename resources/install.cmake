@@ -1,21 +1,28 @@
 # cmake --install: the program folder under lib/brisu/ (the program, its decoder plug-ins,
 # Palette.map, the skin pictures and the demo album, all found beside the executable), with
-# bin/brisu a symbolic link to the program, and the desktop entry, icons and AppStream data.
+# bin/brisu and bin/brisu-render symbolic links to the programs, and the desktop entry,
+# icons and AppStream data.
 # The installed program folder is not writable: the settings then live in the user's
 # configuration folder, starting from the Brisu.ini installed here.
 set(brisu_folder lib/brisu)
 set(brisu_built ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 
-if(TARGET brisu)
-  install(TARGETS brisu RUNTIME DESTINATION ${brisu_folder})
+# bin/NAME -> ../lib/brisu/NAME: the programs find their plug-ins beside their real path.
+function(brisu_install_link name)
   install(CODE "
-    set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/brisu\")
+    set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/${name}\")
     file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
     file(REMOVE \"\${link}\")
-    file(CREATE_LINK ../${brisu_folder}/brisu \"\${link}\" SYMBOLIC)
-    message(STATUS \"Installing: \${link} -> ../${brisu_folder}/brisu\")")
+    file(CREATE_LINK ../${brisu_folder}/${name} \"\${link}\" SYMBOLIC)
+    message(STATUS \"Installing: \${link} -> ../${brisu_folder}/${name}\")")
+endfunction()
+
+if(TARGET brisu)
+  install(TARGETS brisu RUNTIME DESTINATION ${brisu_folder})
+  brisu_install_link(brisu)
 endif()
 install(TARGETS brisu-render RUNTIME DESTINATION ${brisu_folder})
+brisu_install_link(brisu-render)
 if(TARGET brisu-render-video)
   install(TARGETS brisu-render-video RUNTIME DESTINATION ${brisu_folder})
 endif()
