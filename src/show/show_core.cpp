@@ -41,6 +41,10 @@ void ShowCore::OnFirstShow(const ZRect& clientRect) {
 }
 
 void ShowCore::OnKeyDown(int key) {
+    // Keys do not stop a transition: the input pump's interruption is undone before the
+    // key acts, so that what the key starts (a slide by hand) keeps its own outcome; a
+    // bar click taken while that transition runs still stops it.
+    if (key != KeyEscape) Interrupted = false;
     switch (key) {
         case KeyEnter: case KeySpace: case KeyPageDown:
             if (Phase == 1) OnLeftButtonDown();
@@ -54,7 +58,6 @@ void ShowCore::OnKeyDown(int key) {
         default:
             break;
     }
-    if (key != KeyEscape) Interrupted = false;  // keys do not stop a transition
 }
 
 void ShowCore::OnLeftButtonDown() { NextByHand(); }
@@ -79,8 +82,14 @@ void ShowCore::OnActivate(bool active) {
         AppActive = true;
         if (!DialogOpen) {
             SuspendPaint = false;
+            // Only what was running goes on: a transition that losing activation broke
+            // off continues, and a timed show between slides gets its timer again. A
+            // paused show (also one paused in the middle of a transition) and a show
+            // played by hand between slides stay where they are.
+            if (Paused) return;
             Interrupted = false;
-            Step(true);
+            if (Phase > 1) Step(true);
+            else StartTimer();
         }
     } else {
         if (!DialogOpen) Hide();

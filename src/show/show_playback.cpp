@@ -147,11 +147,13 @@ void ShowCore::TogglePause(bool rewind) {
     StopTimer();
     Platform.SetFocus();
     Paused = !Paused;
-    UpdateBar(false, true);
+    // The rewind comes first: the bar's buttons follow the list as it is after the stop
+    // (the first slide ready, nothing before it), not as it was on the last slide.
     if (rewind) {
         Slides.CurrentIndex = -1;
         LoadNext();
     }
+    UpdateBar(false, true);
     if (!Paused) {
         Interrupted = false;
         Step(true);
@@ -159,7 +161,9 @@ void ShowCore::TogglePause(bool rewind) {
 }
 
 void ShowCore::Previous() {
-    if (Slides.CurrentIndex == 0) return;
+    // Nothing comes before the first slide, nor before a list rewound at its end (-1),
+    // whose next picture is already the first slide's.
+    if (Slides.CurrentIndex <= 0) return;
     if (Slides.MarkedOnly) {
         const int i = Slides.PrevMarked();
         if (i < 0) return;
@@ -204,13 +208,16 @@ void ShowCore::ResumeAfterDialog() {
 }
 
 void ShowCore::UpdateBar(bool refreshCount, bool refreshPlayButton) {
-    if (!Settings.ShowControlBar) return;
+    // The navigation state is kept whether or not the bar shows it: a click by hand on
+    // the last slide asks to end the show with the bar hidden too, rather than running
+    // into the end of the list and pausing a show that nothing could then resume.
     const SlideList& s = Slides;
-    PrevEnabled = !(s.CurrentIndex == 0 || (s.MarkedOnly && s.PrevMarked() < 0));
+    PrevEnabled = !(s.CurrentIndex <= 0 || (s.MarkedOnly && s.PrevMarked() < 0));
     NextEnabled = true;
     if (s.CurrentIndex == s.LastIndex && (s.RepeatMode == 0 || s.MarkedOnly || (s.RepeatMode == 2 && !s.AnyMarked())))
         NextEnabled = false;
     if (s.CurrentIndex < s.LastIndex && s.MarkedOnly && s.NextMarked() < 0) NextEnabled = false;
+    if (!Settings.ShowControlBar) return;
     ShowPlatform::BarState state;
     // While a picture leaves the list has already advanced: the page is the one still on
     // the screen, the last one when the list has wrapped to the first.

@@ -45,6 +45,8 @@ ControlBar::ControlBar(QWidget* showWindow)
     for (int id : kCommands) {
         auto* button = control<QAbstractButton>(id);
         button->setProperty(kCommand, id);
+        // The keyboard stays with the show: Space after a click on "Esci" is no second "Esci".
+        button->setFocusPolicy(Qt::NoFocus);
         connect(button, &QAbstractButton::clicked, this, [this, id] {
             // The command may end the show and take the bar with it.
             const QPointer<ControlBar> alive(this);

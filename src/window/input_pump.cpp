@@ -1,5 +1,6 @@
 #include "input_pump.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -42,8 +43,40 @@ bool InputPump::ForShowWindow(const QObject* receiver) const {
     return w == ShowWindow || ShowWindow->isAncestorOf(w);
 }
 
+namespace {
+// The button shows itself pressed while the pump holds its click (it saw no press).
+void ShowDown(QObject* control, bool down) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) button->setDown(down);
+}
+
+// A release over the control completes its click; one elsewhere cancels it, as a button
+// does. (The window system sends the release to the control that had the press.)
+bool ReleasedOver(const QWidget* control, const QMouseEvent& release) {
+    return control->rect().contains(release.position().toPoint());
+}
+}  // namespace
+
+bool InputPump::TakeLateRelease(QObject* watched, QEvent* event) {
+    if (!PressedControl || !event->isInputEvent() || !ForShowWindow(watched)) return false;
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)
+        return false;
+    if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return false;
+    QPointer<QWidget> control = PressedControl;
+    PressedControl = nullptr;
+    ShowDown(control, false);
+    // A new press means the release was lost: it goes its ordinary way.
+    if (type != QEvent::MouseButtonRelease || watched != control.data()) return false;
+    int command = 0;
+    if (ReleasedOver(control, *static_cast<QMouseEvent*>(event)) &&
+        TargetOf(ShowWindow, control, &command) == PendingInput::BarControl && LateClick)
+        LateClick(command);
+    return true;
+}
+
 bool InputPump::eventFilter(QObject* watched, QEvent* event) {
-    if (Waiting == 0 || !event->isInputEvent() || !ForShowWindow(watched)) return false;
+    if (Waiting == 0) return TakeLateRelease(watched, event);
+    if (!event->isInputEvent() || !ForShowWindow(watched)) return false;
     const QEvent::Type type = event->type();
     if (type == QEvent::ShortcutOverride || type == QEvent::Enter || type == QEvent::Leave ||
         type == QEvent::HoverEnter || type == QEvent::HoverLeave || type == QEvent::HoverMove)
@@ -57,10 +90,22 @@ bool InputPump::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::MouseButtonRelease) {
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
             PendingInput input;
             input.Type = type == QEvent::MouseButtonRelease ? PendingInput::LeftButtonUp : PendingInput::LeftButtonDown;
             input.Target = TargetOf(ShowWindow, widget, &input.BarCommand);
+            if (input.Type == PendingInput::LeftButtonDown) {
+                PressedControl = input.Target == PendingInput::BarControl ? const_cast<QWidget*>(widget) : nullptr;
+                ShowDown(PressedControl, true);
+            } else {
+                // Whether the pump or the control had the press, the click ends here.
+                if (PressedControl) ShowDown(PressedControl, false);
+                ShowDown(const_cast<QWidget*>(widget), false);
+                PressedControl = nullptr;
+                if (input.Target == PendingInput::BarControl && !ReleasedOver(widget, *mouse))
+                    input.Target = PendingInput::Bar;
+            }
             Buttons.push_back(input);
             return true;
         }

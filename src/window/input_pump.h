@@ -4,10 +4,16 @@
 // that order, and holds back every other input event aimed there (mouse moves, other
 // buttons, the wheel, key releases) until the outermost effect loop has returned, so that
 // a right click never runs nested inside an effect.
+//
+// A click on a bar control is a press and, 50-150 ms later on a real display, a release.
+// When the pump takes the press, the control never sees it, so it could not make a click
+// of the release; the pump keeps the click itself: the release runs the command whether
+// it comes in the same wait, a later one, or after the effect loop has returned.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,12 +44,17 @@ public:
     // Posts the held events again to their receivers, in arrival order.
     void ReleaseHeld();
     int HeldCount() const { return int(Held.size()); }
+    // Called with the command when the release of a bar control whose press the pump
+    // took arrives outside a wait, over the control: the click is complete.
+    void SetLateClick(std::function<void(int command)> click) { LateClick = std::move(click); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool ForShowWindow(const QObject* receiver) const;
+    // A left-button release outside a wait: completes a click whose press was taken.
+    bool TakeLateRelease(QObject* watched, QEvent* event);
 
     QWidget* ShowWindow;
     int Waiting = 0;
@@ -53,4 +64,7 @@ private:
         std::unique_ptr<QEvent> Event;
     };
     std::vector<HeldEvent> Held;
+    // The bar control whose press was taken and whose release has not come yet.
+    QPointer<QWidget> PressedControl;
+    std::function<void(int)> LateClick;
 };

@@ -48,6 +48,11 @@ CShowWnd::CShowWnd(SlideList& slides, const std::string& settingsPath, const std
     AdvanceTimer.setTimerType(Qt::PreciseTimer);
     connect(&AdvanceTimer, &QTimer::timeout, this, &CShowWnd::OnAdvanceTimer);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &CShowWnd::OnApplicationStateChanged);
+    // The release of a bar control whose press an effect step took, after the effect
+    // loop has returned: the click runs its command as if the control had seen it all.
+    Pump.SetLateClick([this](int command) {
+        if (!Ended) InCore([&] { ShowCore_->OnCommand(command); });
+    });
     ShowBar_ = new ControlBar(this);
     connect(ShowBar_, &ControlBar::Command, this, [this](int id) { InCore([&] { ShowCore_->OnCommand(id); }); });
     connect(ShowBar_, &ControlBar::PageFieldFocused, this, [this] { InCore([&] { ShowCore_->OnPageFieldFocus(); }); });
