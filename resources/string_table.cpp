@@ -12,6 +12,8 @@ const std::string& LoadString(int id) {
     static const auto table = [] {
         std::vector<std::pair<int, std::string>> t;
         for (const auto& [key, text] : kStrings) t.emplace_back(key, text);
+        // Rows may be added anywhere in the file: the look-up needs them in id order.
+        std::stable_sort(t.begin(), t.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         return t;
     }();
     auto it = std::lower_bound(table.begin(), table.end(), id, [](const auto& e, int k) { return e.first < k; });

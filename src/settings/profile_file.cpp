@@ -147,6 +147,12 @@ void ProfileFile::SetInt(const std::string& section, const std::string& key, int
     SetString(section, key, std::to_string(value));
 }
 
+void ProfileFile::RemoveKey(const std::string& section, const std::string& key) {
+    const int s = FindSection(section);
+    if (s < 0) return;
+    for (int k = FindKey(s, key, nullptr); k >= 0; k = FindKey(s, key, nullptr)) Lines.erase(Lines.begin() + k);
+}
+
 bool ProfileFile::Save() const {
     std::string text;
     for (size_t i = 0; i < Lines.size(); ++i) {

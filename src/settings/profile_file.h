@@ -21,6 +21,8 @@ public:
 
     void SetString(const std::string& section, const std::string& key, const std::string& value);
     void SetInt(const std::string& section, const std::string& key, int32_t value);
+    // Removes every line of that key in that section; the section itself stays.
+    void RemoveKey(const std::string& section, const std::string& key);
 
     // Writes a new file beside the old one and renames it over it, so that a failed
     // write leaves the old file whole. False when the file could not be written.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "play_interval.h"
 #include "profile_file.h"
 
 namespace {
@@ -10,6 +11,7 @@ constexpr const char* kRepeat = "Repeat";
 constexpr const char* kShowText = "Show Text";
 constexpr const char* kBackground = "Background";
 constexpr const char* kEffect = "Effect";
+constexpr const char* kAlbum = "Album";
 
 int32_t Clamp(int32_t value, int32_t low, int32_t high) { return std::clamp(value, low, high); }
 }  // namespace
@@ -38,6 +40,13 @@ ShowSettings ReadSettings(const std::string& iniPath) {
     s.InDirection = Clamp(file.GetInt(kEffect, "InDirection", d.InDirection), 0, 8);
     s.OutEffect = Clamp(file.GetInt(kEffect, "OutEffect", d.OutEffect), 0, 11);
     s.OutDirection = Clamp(file.GetInt(kEffect, "OutDirection", d.OutDirection), 0, 8);
+    // Albums, free intervals and captions from the photos' own data.
+    s.IntervalMs = ParseIntervalSeconds(file.GetString(kMode, "IntervalSeconds", "")).value_or(0);
+    s.ShowTime = Clamp(file.GetInt(kShowText, "ShowTime", d.ShowTime), 0, 1);
+    s.Recurse = Clamp(file.GetInt(kAlbum, "Recurse", d.Recurse), 0, 1);
+    s.Order = Clamp(file.GetInt(kAlbum, "Order", d.Order), 0, 1);
+    s.Shuffle = Clamp(file.GetInt(kAlbum, "Shuffle", d.Shuffle), 0, 1);
+    s.CaptionsFromPhotos = Clamp(file.GetInt(kAlbum, "CaptionsFromPhotos", d.CaptionsFromPhotos), 0, 1);
     return s;
 }
 
@@ -60,6 +69,22 @@ bool WriteSettings(const ShowSettings& s, const std::string& iniPath) {
     file.SetInt(kEffect, "InDirection", s.InDirection);
     file.SetInt(kEffect, "OutEffect", s.OutEffect);
     file.SetInt(kEffect, "OutDirection", s.OutDirection);
+    // Albums, free intervals and captions from the photos' own data.
+    if (s.IntervalMs > 0) file.SetString(kMode, "IntervalSeconds", FormatIntervalSeconds(s.IntervalMs));
+    else file.RemoveKey(kMode, "IntervalSeconds");
+    file.SetInt(kShowText, "ShowTime", s.ShowTime);
+    file.SetInt(kAlbum, "Recurse", s.Recurse);
+    file.SetInt(kAlbum, "Order", s.Order);
+    file.SetInt(kAlbum, "Shuffle", s.Shuffle);
+    file.SetInt(kAlbum, "CaptionsFromPhotos", s.CaptionsFromPhotos);
+    return file.Save();
+}
+
+bool WriteLiveInterval(const ShowSettings& s, const std::string& iniPath) {
+    ProfileFile file(iniPath);
+    file.SetInt(kMode, "PlaySpeed", s.PlaySpeed);
+    if (s.IntervalMs > 0) file.SetString(kMode, "IntervalSeconds", FormatIntervalSeconds(s.IntervalMs));
+    else file.RemoveKey(kMode, "IntervalSeconds");
     return file.Save();
 }
 
@@ -76,6 +101,8 @@ void DeriveTimings(const ShowSettings& s, ShowTimings& t, bool& paused) {
         case 2: t.Interval = 500; break;
         default: break;  // by hand: unchanged
     }
+    // A free interval holds for any timed speed; PlaySpeed keeps the nearest for older readers.
+    if (s.IntervalMs > 0 && s.PlaySpeed != 3) t.Interval = s.IntervalMs;
     t.AutoAdvance = s.PlaySpeed != 3;
     if (s.PlaySpeed == 3) paused = false;
     t.InSteps = t.OutSteps = s.EffectSpeed == 0 ? 50 : s.EffectSpeed == 2 ? 10 : 30;

@@ -22,6 +22,14 @@ struct ShowSettings {
     int32_t OutEffect = 11;
     int32_t OutDirection = 0;
 
+    // Albums, free intervals and captions from the photos' own data.
+    int32_t IntervalMs = 0;          // "IntervalSeconds" in [Mode]; 0: the PlaySpeed's own interval
+    int32_t ShowTime = 0;            // [Show Text]: dates from a photo's data also give the time of day
+    int32_t Recurse = 0;             // [Album]: a folder album takes its subfolders too
+    int32_t Order = 0;               // [Album]: 0 by name, 1 by date taken
+    int32_t Shuffle = 0;             // [Album]: each pass in a new random order
+    int32_t CaptionsFromPhotos = 0;  // [Album]: list slides without captions take the photo's
+
     bool operator==(const ShowSettings&) const = default;
 };
 
@@ -42,5 +50,9 @@ ShowSettings ReadSettings(const std::string& iniPath);
 bool WriteSettings(const ShowSettings& settings, const std::string& iniPath);
 // ShowControlBar alone, as written when a show ends.
 bool WriteShowControlBar(int32_t showControlBar, const std::string& iniPath);
-// Interval, AutoAdvance and the step counts; `paused` is cleared for the hand mode.
+// The free interval and the nearest of the three speeds, written when a show ends after
+// the + and - keys changed it (IntervalMs 0 removes the key).
+bool WriteLiveInterval(const ShowSettings& settings, const std::string& iniPath);
+// Interval (IntervalMs, when set, for a timed show), AutoAdvance and the step counts;
+// `paused` is cleared for the hand mode.
 void DeriveTimings(const ShowSettings& settings, ShowTimings& timings, bool& paused);

@@ -44,7 +44,7 @@ void ShowCore::OnKeyDown(int key) {
     // Keys do not stop a transition: the input pump's interruption is undone before the
     // key acts, so that what the key starts (a slide by hand) keeps its own outcome; a
     // bar click taken while that transition runs still stops it.
-    if (key != KeyEscape) Interrupted = false;
+    if (key != KeyEscape && key != KeyMediaStop) Interrupted = false;
     switch (key) {
         case KeyEnter: case KeySpace: case KeyPageDown:
             if (Phase == 1) OnLeftButtonDown();
@@ -52,8 +52,30 @@ void ShowCore::OnKeyDown(int key) {
         case KeyPageUp:
             if (Phase == 1) OnRightButtonDown();
             break;
-        case KeyEscape:
+        case KeyEscape: case KeyMediaStop:
             Quit();
+            break;
+        // In any mode, and at any phase (show_navigation.cpp).
+        case KeyRight: case KeyDown: case KeyMediaNext: case KeyWheelDown:
+            GoToNext();
+            break;
+        case KeyLeft: case KeyUp: case KeyMediaPrevious: case KeyWheelUp:
+            GoToPrevious();
+            break;
+        case KeyHome:
+            GoToFirst();
+            break;
+        case KeyEnd:
+            GoToLast();
+            break;
+        case KeyP: case KeyMediaPlayPause:
+            TogglePlayPause();
+            break;
+        case KeyPlus:
+            ChangeInterval(+1);
+            break;
+        case KeyMinus:
+            ChangeInterval(-1);
             break;
         default:
             break;

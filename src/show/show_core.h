@@ -46,6 +46,8 @@ struct PaintPlan {
     std::vector<Fill> Fills;
     bool DrawCaptions = false;
     CaptionLayout Captions;
+    // A notice (its colours those of Captions), drawn over everything else.
+    CaptionLine Notice;
     ZRect CompositionAt;  // where the composition goes, one to one, its part (0, 0, width, height)
 };
 
@@ -87,6 +89,47 @@ public:
     void OnMidiFinished(bool successful);
     // Focus entering the page number or page count field of the bar.
     void OnPageFieldFocus();
+
+    // Navigation in any mode: what the arrow keys, Home and End, P, the media keys and
+    // the mouse wheel do, and what remote control calls. Each may run from an effect
+    // loop's input pump or outside it:
+    // - between transitions (Phase 1) the move plays its effects, as a slide by hand does;
+    // - while a transition runs or waits half-way (Phase 2 or 3) it is finished at once,
+    //   without effects, and the move goes on from there, as the bar's buttons do.
+    // In a timed show the advance timer starts again, with the full interval, once the new
+    // slide is on the screen; a paused show stays paused. Nothing happens before the first
+    // picture is on the screen or after the show has ended.
+    //
+    // The slide after the one on the screen. At the end of an album that does not repeat
+    // (RepeatMode 0, or the marked slides only): nothing in a timed show; by hand the
+    // question "Terminare?", as Enter asks it.
+    void GoToNext();
+    // The slide before the one on the screen; nothing on the first.
+    void GoToPrevious();
+    // The first and the last slide of the album; nothing when it is on the screen already,
+    // nor while only marked slides are played.
+    void GoToFirst();
+    void GoToLast();
+    // Whether GoToNext and GoToPrevious would move (whatever the control bar shows).
+    bool CanGoNext() const;
+    bool CanGoPrevious() const;
+    // The index in the album of the slide on the screen (the one leaving while a leave
+    // effect runs); -1 before the first picture.
+    int ShownIndex() const;
+    // Timed play: pauses a playing show or resumes a paused one (the bar's play button);
+    // Play and Pause do only their half. Nothing in a show by hand.
+    void TogglePlayPause();
+    void Play();
+    void Pause();
+    bool Playing() const { return AutoAdvance && !Paused; }
+    // The + (direction > 0) and - keys: the interval of a timed show one step up or down
+    // (StepIntervalMs), taken at once (a running wait starts again with it) and shown for
+    // a second in a notice line. The interval becomes a free one ("Personalizzata",
+    // IntervalMs, with PlaySpeed the nearest speed), written when the show ends. Nothing
+    // in a show by hand.
+    void ChangeInterval(int direction);
+    // The notice's time is up: it leaves the screen.
+    void OnNoticeTimer();
 
     // The control bar's visibility follows ShowControlBar.
     void ShowHideBar();
@@ -150,6 +193,12 @@ public:
     bool PrevEnabled = false;
     bool NextEnabled = true;
     bool Closed = false;  // Quit ran
+    bool IntervalChangedLive = false;  // + or - changed the interval: Quit writes it
+
+    // A short line of text over the show (the interval after + or -), in the captions'
+    // style, for a second.
+    bool NoticeShown = false;
+    CaptionLine Notice;
 
     // Pictures.
     bool UseJpegRoute = false;
@@ -176,6 +225,9 @@ public:
 
 private:
     bool EffectLoop(bool entering);
+    // The move to slide `index` for GoToFirst and GoToLast.
+    void GoToSlide(int index);
+    void ShowNotice(const std::string& text);
     void ToggleBar();
     void RunAbout();
     void RunSettings();

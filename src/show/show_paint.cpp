@@ -91,5 +91,9 @@ PaintPlan ShowCore::Paint(const ZRect& update) {
         AreaDirty = FullRepaint = false;
     }
     plan.CompositionAt = PictureRect;
+    if (NoticeShown) {
+        plan.Notice = Notice;
+        plan.Captions.BackColour = Settings.BGColor;
+    }
     return plan;
 }

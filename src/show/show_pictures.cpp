@@ -156,6 +156,7 @@ void ShowCore::Quit() {
     StopTimer();
     StopSounds(true, true);
     WriteShowControlBar(Settings.ShowControlBar, SettingsPath);
+    if (IntervalChangedLive) WriteLiveInterval(Settings, SettingsPath);
     Closed = true;
     Platform.Close();
 }

@@ -13,6 +13,26 @@
 // Key codes of the keys the show reacts to.
 enum ShowKey { KeyEnter = 13, KeyEscape = 27, KeySpace = 32, KeyPageUp = 33, KeyPageDown = 34 };
 
+// The keys that go through the album in any mode, pause a timed show and change its
+// interval; the media keys; and the mouse wheel, which the show takes as two keys.
+enum ShowNavigationKey {
+    KeyEnd = 35,
+    KeyHome = 36,
+    KeyLeft = 37,
+    KeyUp = 38,
+    KeyRight = 39,
+    KeyDown = 40,
+    KeyP = 80,
+    KeyPlus = 107,
+    KeyMinus = 109,
+    KeyMediaNext = 176,
+    KeyMediaPrevious = 177,
+    KeyMediaStop = 178,
+    KeyMediaPlayPause = 179,
+    KeyWheelDown = 0x10001,  // one notch towards the user: the next slide
+    KeyWheelUp = 0x10002,    // one notch away: the previous slide
+};
+
 // An input event taken out of the queue between two effect steps.
 struct PendingInput {
     enum Kind { KeyDown, LeftButtonDown, LeftButtonUp, RightButtonDown } Type = KeyDown;
@@ -58,6 +78,10 @@ public:
     // Timer 101, once after `intervalMs`; false when no timer could be made.
     virtual bool StartTimer(int id, int intervalMs) = 0;
     virtual void StopTimer(int id) = 0;
+    // A second one-shot timer, for how long a notice stays on the screen: after
+    // `durationMs` the platform calls the show's OnNoticeTimer (outside any effect loop's
+    // input pump). Starting it again restarts it.
+    virtual void StartNoticeTimer(int durationMs) { (void)durationMs; }
 
     // Milliseconds on a steady clock, and the display's frame interval.
     virtual double NowMs() = 0;

@@ -202,4 +202,13 @@ void DrawPlanInto(QImage& frame, const QRegion& clip, const PaintPlan& plan, con
     for (const PaintPlan::Fill& fill : plan.Fills) FillInto(frame, clip, fill.Rect, fill.Colour);
     if (plan.DrawCaptions && sources.CaptionFont) DrawCaptionsInto(frame, clip, plan.Captions, *sources.CaptionFont);
     if (sources.Composition) DrawPictureInto(frame, clip, *sources.Composition, plan.CompositionAt);
+    // A notice line goes over the picture too.
+    if (plan.Notice.Shown && sources.CaptionFont) {
+        CaptionLayout notice;
+        notice.Any = true;
+        notice.Title = plan.Notice;
+        notice.TextColour = plan.Captions.TextColour;
+        notice.BackColour = plan.Captions.BackColour;
+        DrawCaptionsInto(frame, clip, notice, *sources.CaptionFont);
+    }
 }

@@ -1,9 +1,12 @@
 #include "input_pump.h"
 
+#include <cstdlib>
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
 
 int ShowKeyOf(const QKeyEvent& event) {
@@ -13,8 +16,36 @@ int ShowKeyOf(const QKeyEvent& event) {
         case Qt::Key_PageUp: return KeyPageUp;
         case Qt::Key_PageDown: return KeyPageDown;
         case Qt::Key_Escape: return KeyEscape;
+        case Qt::Key_Right: return KeyRight;
+        case Qt::Key_Down: return KeyDown;
+        case Qt::Key_Left: return KeyLeft;
+        case Qt::Key_Up: return KeyUp;
+        case Qt::Key_Home: return KeyHome;
+        case Qt::Key_End: return KeyEnd;
+        case Qt::Key_P: return KeyP;
+        // '+' is shifted '=' on many layouts: the key itself counts.
+        case Qt::Key_Plus: case Qt::Key_Equal: return KeyPlus;
+        case Qt::Key_Minus: return KeyMinus;
+        case Qt::Key_MediaNext: return KeyMediaNext;
+        case Qt::Key_MediaPrevious: return KeyMediaPrevious;
+        case Qt::Key_MediaStop: return KeyMediaStop;
+        // Keyboards send "play" or "pause" from the one play/pause key.
+        case Qt::Key_MediaPlay: case Qt::Key_MediaPause: case Qt::Key_MediaTogglePlayPause: return KeyMediaPlayPause;
         default: return 0;
     }
+}
+
+std::vector<int> WheelKeysOf(const QWheelEvent& event, int& accumulated) {
+    constexpr int kNotch = 120;
+    const QPoint delta = event.angleDelta();
+    if (delta.y() == 0 || std::abs(delta.x()) > std::abs(delta.y())) return {};
+    // A turn the other way starts a new notch.
+    if ((accumulated > 0 && delta.y() < 0) || (accumulated < 0 && delta.y() > 0)) accumulated = 0;
+    accumulated += delta.y();
+    std::vector<int> keys;
+    for (; accumulated >= kNotch; accumulated -= kNotch) keys.push_back(KeyWheelUp);
+    for (; accumulated <= -kNotch; accumulated += kNotch) keys.push_back(KeyWheelDown);
+    return keys;
 }
 
 PendingInput::Where TargetOf(const QWidget* showWindow, const QWidget* receiver, int* command) {
@@ -87,6 +118,16 @@ bool InputPump::eventFilter(QObject* watched, QEvent* event) {
         input.Type = PendingInput::KeyDown;
         input.Key = ShowKeyOf(*static_cast<QKeyEvent*>(event));
         Keys.push_back(input);
+        return true;
+    }
+    // The wheel goes through the album as keys do, between effect steps too.
+    if (type == QEvent::Wheel) {
+        for (int key : WheelKeysOf(*static_cast<QWheelEvent*>(event), WheelTurn)) {
+            PendingInput input;
+            input.Type = PendingInput::KeyDown;
+            input.Key = key;
+            Keys.push_back(input);
+        }
         return true;
     }
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::MouseButtonRelease) {

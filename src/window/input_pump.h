@@ -22,8 +22,15 @@
 class QKeyEvent;
 class QWidget;
 
+class QWheelEvent;
+
 // The show's code for a key; 0 for keys the show gives no meaning.
 int ShowKeyOf(const QKeyEvent& event);
+
+// The mouse wheel as keys: whole notches (120 eighths of a degree, added up across the
+// small steps a touchpad sends, in `accumulated`) turn into KeyWheelDown (towards the
+// user) or KeyWheelUp, one per notch; nothing for a part of a notch or a sideways turn.
+std::vector<int> WheelKeysOf(const QWheelEvent& event, int& accumulated);
 
 // Where a left-button event went: the show window, the bar's background, or a control
 // that carries the dynamic property "brisuCommand" (and is enabled).
@@ -59,6 +66,7 @@ private:
     QWidget* ShowWindow;
     int Waiting = 0;
     std::vector<PendingInput> Keys, Buttons;
+    int WheelTurn = 0;  // eighths of a degree not yet a whole notch
     struct HeldEvent {
         QPointer<QObject> Receiver;
         std::unique_ptr<QEvent> Event;

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPaintEvent>
 #include <QPaintEngine>
 #include <QPainter>
@@ -47,6 +48,16 @@ CShowWnd::CShowWnd(SlideList& slides, const std::string& settingsPath, const std
     AdvanceTimer.setSingleShot(true);
     AdvanceTimer.setTimerType(Qt::PreciseTimer);
     connect(&AdvanceTimer, &QTimer::timeout, this, &CShowWnd::OnAdvanceTimer);
+    NoticeTimer.setSingleShot(true);
+    connect(&NoticeTimer, &QTimer::timeout, this, [this] {
+        if (Ended) return;
+        // Not inside an effect loop's wait: a little later.
+        if (Pump.IsWaiting()) {
+            NoticeTimer.start(20);
+            return;
+        }
+        InCore([&] { ShowCore_->OnNoticeTimer(); });
+    });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &CShowWnd::OnApplicationStateChanged);
     // The release of a bar control whose press an effect step took, after the effect
     // loop has returned: the click runs its command as if the control had seen it all.
@@ -116,6 +127,8 @@ bool CShowWnd::StartTimer(int id, int intervalMs) {
     AdvanceTimer.start(std::max(intervalMs, 0));
     return true;
 }
+
+void CShowWnd::StartNoticeTimer(int durationMs) { NoticeTimer.start(std::max(durationMs, 0)); }
 
 void CShowWnd::StopTimer(int id) {
     if (id != AdvanceTimerId) return;
@@ -279,6 +292,7 @@ void CShowWnd::Close() {
     if (Ended) return;
     Ended = true;
     AdvanceTimer.stop();
+    NoticeTimer.stop();
     HoldOffScreenSaver(false);
     hide();
     // The window and the core outlive every event loop running inside them: whoever owns
@@ -338,6 +352,11 @@ void CShowWnd::mousePressEvent(QMouseEvent* event) {
 
 // The second press of a quick double click is a press like any other.
 void CShowWnd::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void CShowWnd::wheelEvent(QWheelEvent* event) {
+    for (int key : WheelKeysOf(*event, WheelTurn)) InCore([&] { ShowCore_->OnKeyDown(key); });
+    event->accept();
+}
 
 void CShowWnd::mouseMoveEvent(QMouseEvent* event) {
     InCore([&] { ShowCore_->OnMouseMove(); });

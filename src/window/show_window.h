@@ -48,6 +48,7 @@ public:
     // ShowPlatform.
     bool StartTimer(int id, int intervalMs) override;
     void StopTimer(int id) override;
+    void StartNoticeTimer(int durationMs) override;
     double NowMs() override;
     void WaitUntil(double ms) override;
     std::vector<PendingInput> TakePendingInput() override;
@@ -91,6 +92,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -120,6 +122,8 @@ private:
     bool TimerDue = false;  // expired while input was being taken between effect steps
     int TimerRun = 0;       // counts starts and stops of the advance timer
     QElapsedTimer Clock;
+    QTimer NoticeTimer;  // how long a notice line stays
+    int WheelTurn = 0;   // eighths of a degree of the wheel not yet a whole notch
     int CoreDepth = 0;
     bool Shown = false;
     bool ForwardedActive = true;  // the application state last handed to the core

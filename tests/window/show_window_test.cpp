@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "control_bar.h"
@@ -353,6 +354,53 @@ private slots:
         QCOMPARE(frame.pixel(area.left + 1, area.top + 1) & 0xFFFFFF, ToRgb(album.Core().Settings.BGColor) & 0xFFFFFF);
         QTest::keyClick(&w, Qt::Key_Space);
         QCOMPARE(w.Frame().pixel(3, 4) & 0xFFFFFF, clipAt(3, 4) & 0xFFFFFF);
+    }
+
+    void wheelArrowsAndTheIntervalNotice() {
+        WindowAlbum album(3, kSlowWipesByHand);
+        TestWindow& w = *album.window;
+        QVERIFY(w.StartShow());
+        auto wheel = [&](int dy) {
+            QWheelEvent e(QPointF(5, 5), QPointF(w.mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, dy), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&w, &e);
+        };
+        wheel(-120);  // towards the user: the next slide, in a show by hand too
+        QCOMPARE(album.Core().ShownIndex(), 1);
+        wheel(60);  // half a notch does nothing; two halves are a notch
+        QCOMPARE(album.Core().ShownIndex(), 1);
+        wheel(60);
+        QCOMPARE(album.Core().ShownIndex(), 0);
+        // Keys and the wheel taken between effect steps: Right during the leave effect of
+        // Space finishes the transition at once.
+        int waits = 0;
+        connect(&w, &CShowWnd::Waiting, &w, [&] {
+            if (++waits == 5) PostKey(&w, Qt::Key_Right);
+        });
+        QTest::keyClick(&w, Qt::Key_Space);
+        QCOMPARE(album.Core().Phase, 1);
+        QCOMPARE(album.Core().ShownIndex(), 1);
+        QVERIFY(waits < 10);
+        QCOMPARE(ShowKeyOf(QKeyEvent(QEvent::KeyPress, Qt::Key_MediaPlay, Qt::NoModifier)), int(KeyMediaPlayPause));
+        QCOMPARE(ShowKeyOf(QKeyEvent(QEvent::KeyPress, Qt::Key_Plus, Qt::KeypadModifier)), int(KeyPlus));
+
+        // In a timed show + puts the interval in a line of white text over the show.
+        WindowAlbum timed(2, "[Mode]\nPlaySpeed=1\n[Effect]\nInEffect=0\nOutEffect=0\n");
+        TestWindow& t = *timed.window;
+        QVERIFY(t.StartShow());
+        QTest::keyClick(&t, Qt::Key_Plus);
+        QCOMPARE(timed.Core().Interval, 6000);
+        QVERIFY(timed.Core().NoticeShown);
+        const ZRect& r = timed.Core().Notice.Rect;
+        int white = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) white += t.Frame().pixel(x, y) == qRgb(255, 255, 255);
+        QVERIFY(white > 20);
+        QTRY_VERIFY_WITH_TIMEOUT(!timed.Core().NoticeShown, 3000);  // gone after a second
+        white = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) white += t.Frame().pixel(x, y) == qRgb(255, 255, 255);
+        QCOMPARE(white, 0);
     }
 
     void fillsStopShortOfTheirLastColumnAndRow() {
