@@ -1,9 +1,11 @@
 #include "list_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <cerrno>
 
 #include "text_encoding.h"
 
@@ -46,13 +48,42 @@ std::vector<SlideItem> ParseList(const std::string& text) {
     return slides;
 }
 
-std::optional<std::vector<SlideItem>> ReadListFile(const std::string& path) {
+std::optional<std::string> ReadListText(const std::string& path) {
+    // Opened without waiting (a FIFO would otherwise hold the program until someone writes
+    // to it) and read only when it is a regular file of a list's size: a device such as
+    // /dev/zero, a FIFO or a folder is refused whole, as a file that cannot be read.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ParseList(buffer.str());
+    bool whole = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxListBytes;
+    if (whole) {
+        // One byte more than the limit is asked for: a file that grew past it since is refused.
+        text.resize(size_t(info.st_size) + 1);
+        size_t got = 0;
+        for (;;) {
+            if (got == text.size()) {
+                if (int64_t(text.size()) > kMaxListBytes) break;
+                text.resize(std::min<size_t>(text.size() * 2 + 4096, size_t(kMaxListBytes) + 1));
+            }
+            const ssize_t n = read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                whole = n == 0;
+                break;
+            }
+            got += size_t(n);
+        }
+        whole = whole && int64_t(got) <= kMaxListBytes;
+        text.resize(got);
+    }
+    close(fd);
+    if (!whole) return std::nullopt;
+    return text;
+}
+
+std::optional<std::vector<SlideItem>> ReadListFile(const std::string& path) {
+    const auto text = ReadListText(path);
+    if (!text) return std::nullopt;
+    return ParseList(*text);
 }

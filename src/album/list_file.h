@@ -3,6 +3,7 @@
 // pieces of at most 254 characters, each further piece a line of its own.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,8 +11,14 @@
 #include "slide_item.h"
 
 constexpr size_t kListPieceLength = 254;
+// The largest list file read (some four million slides); a larger one is refused whole.
+constexpr int64_t kMaxListBytes = int64_t(256) << 20;
 
-// The slides of the file, in order; none when the file cannot be opened.
+// The slides of the file, in order; none when the file cannot be opened or read, or is not
+// a regular file of at most kMaxListBytes.
 std::optional<std::vector<SlideItem>> ReadListFile(const std::string& path);
-// The same from the file's text.
+// The text of a list file (this one or another of the program's), with the same rules;
+// none when it is refused.
+std::optional<std::string> ReadListText(const std::string& path);
+// The slides from the file's text.
 std::vector<SlideItem> ParseList(const std::string& text);

@@ -100,12 +100,15 @@ std::optional<std::string> SlideList::NextPath() const {
     return std::nullopt;
 }
 
-bool SlideList::RemoveNext() {
+bool SlideList::RemoveNext() { return RemoveNext(1) == 1; }
+
+int SlideList::RemoveNext(int count) {
     const int next = CurrentIndex + 1;
-    if (LastIndex == 0 || next < 0 || next > LastIndex) return false;
-    Items.erase(Items.begin() + next);
-    --LastIndex;
-    return true;
+    if (count <= 0 || LastIndex <= 0 || next < 0 || next > LastIndex) return 0;
+    const int removed = std::min({count, LastIndex - next + 1, LastIndex});
+    Items.erase(Items.begin() + next, Items.begin() + next + removed);
+    LastIndex -= removed;
+    return removed;
 }
 
 SlideItem& SlideList::CurrentItem() {

@@ -35,6 +35,10 @@ public:
     bool AnyMarked() const;
     std::optional<std::string> NextPath() const;
     bool RemoveNext();
+    // Removes up to `count` slides from CurrentIndex + 1 on in one pass, never the last
+    // remaining slide; returns how many went. (Unreadable slides met one after another
+    // leave together: removing them one by one would move the rest of the list each time.)
+    int RemoveNext(int count);
     SlideItem& CurrentItem();
 
     // Copies picture files into `folder` (which ends in '/'): every slide when `all`,

@@ -1,9 +1,39 @@
 // Pictures and layout: reading and preparing the slides, the clip, the picture area and
 // rectangles, and taking new settings into the running show.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "effect_codes.h"
 #include "show_core.h"
+
+namespace {
+// A folder found missing while unreadable slides are skipped: the files named in it are not
+// looked for one by one (each look is a system call; a list of a million pictures in a
+// folder that is gone costs one). The folder is looked at when a second picture in a row
+// from it cannot be read, so a list of pictures from many folders costs nothing more.
+class GoneFolder {
+public:
+    bool Holds(const std::string& path) const { return !Gone.empty() && FolderOf(path) == Gone; }
+    void Unreadable(const std::string& path) {
+        const std::string folder = FolderOf(path);
+        if (folder.empty() || folder == Gone) return;
+        if (folder == Last) {
+            struct stat info {};
+            if (stat(folder.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) Gone = folder;
+        }
+        Last = folder;
+    }
+
+private:
+    static std::string FolderOf(const std::string& path) {
+        const size_t slash = path.find_last_of('/');
+        return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    }
+    std::string Last, Gone;
+};
+}  // namespace
 
 bool ShowCore::ReadPicture(ZJpegIsm& picture, const std::string& path, ZSize& fileSize) {
     if (path.empty()) return false;
@@ -17,17 +47,21 @@ bool ShowCore::ReadPicture(ZJpegIsm& picture, const std::string& path, ZSize& fi
 }
 
 bool ShowCore::LoadNext() {
-    if (Slides.CurrentIndex >= Slides.LastIndex) return false;
-    for (;;) {
-        const auto path = Slides.NextPath();
-        if (path && ReadPicture(*NextPicture, *path, NextSize)) {
-            NextFile = *path;
-            return true;
-        }
-        // An unreadable picture leaves the album; the page count shrinks.
-        if (!Slides.RemoveNext()) return false;
-        UpdateBar(true, false);
+    if (Slides.CurrentIndex >= Slides.LastIndex || Slides.CurrentIndex + 1 < 0) return false;
+    // Unreadable pictures leave the album, all those met before a readable one at once (a
+    // list of a million missing files costs one pass over it); the page count shrinks.
+    int unreadable = 0;
+    bool read = false;
+    GoneFolder gone;
+    for (int i = Slides.CurrentIndex + 1; i <= Slides.LastIndex && !read; ++i) {
+        const std::string& path = Slides.Item(i).Path;
+        read = !gone.Holds(path) && ReadPicture(*NextPicture, path, NextSize);
+        if (read) NextFile = path;
+        else ++unreadable, gone.Unreadable(path);
     }
+    if (unreadable > 0 && Slides.RemoveNext(unreadable) > 0) UpdateBar(true, false);
+    // With every picture unreadable the last slide stays and there is nothing to show.
+    return read;
 }
 
 bool ShowCore::PreparePicture(ZIsm& picture) { return ::PreparePicture(picture, Settings.ViewSize, Platform.ScreenHeight()); }

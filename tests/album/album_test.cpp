@@ -7,7 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <future>
+
 #include "list_file.h"
+#include "temp_folder_test.h"
 #include "slide_list.h"
 #include "text_encoding.h"
 
@@ -123,6 +130,40 @@ TEST(SlideListTest, LoadMessages) {
     EXPECT_FALSE(list.LoadList(testing::TempDir()));  // a folder is no list
 }
 
+class SpecialListTest : public TempFolderTest {};
+
+TEST_F(SpecialListTest, OnlyARegularFileOfAListsSizeIsRead) {
+    // A device, a FIFO (which no one writes to) and a file past the size limit are refused
+    // at once with message 109; nothing of them is read.
+    const std::string fifo = dir + "pipe.lst";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = dir + "huge.lst";
+    {
+        const int fd = open(huge.c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, kMaxListBytes + 1), 0);  // sparse: no disk is taken
+        close(fd);
+    }
+    for (const std::string& path : {std::string("/dev/zero"), fifo, huge, dir}) {
+        FakeMessages messages;
+        SlideList list("/p/", "Brisu", messages);
+        auto loading = std::async(std::launch::async, [&] { return list.LoadList(path); });
+        if (loading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << path << " still being read after 5 s";
+            close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // lets a blocked open of the FIFO go
+        }
+        EXPECT_FALSE(loading.get()) << path;
+        ASSERT_EQ(messages.Shown.size(), 1u) << path;
+        EXPECT_EQ(messages.Shown[0].Text, "Impossibile aprire " + path);
+    }
+    // A list just below the limit's kind: an ordinary file, read as before.
+    std::ofstream(dir + "small.lst") << "!a.jpg\n";
+    FakeMessages messages;
+    SlideList list("/p/", "Brisu", messages);
+    EXPECT_TRUE(list.LoadList(dir + "small.lst"));
+    EXPECT_EQ(list.ItemCount(), 1);
+}
+
 struct AdvanceCase {
     int RepeatMode;
     bool Result;
@@ -189,6 +230,26 @@ TEST(SlideListTest, NextPathRemoveNextAndCurrentItem) {
     EXPECT_FALSE(list.NextPath());
     list.CurrentIndex = -1;
     EXPECT_FALSE(list.RemoveNext());  // the last slide stays
+}
+
+TEST(SlideListTest, RemoveNextTakesARunOfSlidesAndKeepsTheLast) {
+    FakeMessages messages;
+    struct Case {
+        int Current, Count, Removed, LastAfter;
+        const char* Next;  // the next path afterwards, "" for none
+    } cases[] = {
+        {-1, 2, 2, 2, "c"}, {-1, 9, 4, 0, "e"}, {-1, 4, 4, 0, "e"}, {0, 3, 3, 1, "e"}, {0, 9, 4, 0, ""},
+        {3, 1, 1, 3, ""},   {4, 1, 0, 4, ""},  {1, 0, 0, 4, "c"}, {1, -1, 0, 4, "c"},
+    };
+    for (const Case& c : cases) {
+        SlideList list("/p/", "Brisu", messages);
+        ASSERT_TRUE(list.LoadList(WriteFile("five-remove.lst", "!a\n!b\n!c\n!d\n!e\n")));
+        list.CurrentIndex = c.Current;
+        EXPECT_EQ(list.RemoveNext(c.Count), c.Removed) << c.Current << " " << c.Count;
+        EXPECT_EQ(list.LastIndex, c.LastAfter) << c.Current << " " << c.Count;
+        EXPECT_EQ(list.ItemCount(), c.LastAfter + 1);
+        EXPECT_EQ(list.NextPath().value_or(""), c.Next) << c.Current << " " << c.Count;
+    }
 }
 
 TEST(SlideListTest, StartShow) {

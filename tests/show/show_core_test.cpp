@@ -1,5 +1,10 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -167,6 +172,41 @@ TEST_F(ShowTest, UnreadablePicturesAreDroppedAndTheCountShrinks) {
     EXPECT_EQ(platform.Bar.PageCount, 3);
     Tick();
     EXPECT_EQ(Centre(), Stored(kColours[1]));
+}
+
+TEST_F(ShowTest, AFifoAsASlideIsDroppedLikeAnUnreadablePicture) {
+    const std::string fifo = dir + "pipe.jpg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Make(2, kWipes, {"!" + fifo, "!/dev/zero"});
+    std::rotate(slides->Items.begin() + 1, slides->Items.begin() + 2, slides->Items.end());  // p0, fifo, zero, p1
+    auto starting = std::async(std::launch::async, [&] { return slides->StartShow(); });
+    if (starting.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "the FIFO is still being opened after 5 s";
+        for (int i = 0; i < 10; ++i) close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    ASSERT_TRUE(starting.get());
+    EXPECT_EQ(slides->LastIndex, 1);  // p0 and p1 stay
+    Tick();
+    EXPECT_EQ(Centre(), Stored(kColours[1]));
+}
+
+TEST_F(ShowTest, AMillionMissingPicturesLeaveInOnePass) {
+    // Before the one picture, a million that cannot be read: they go together, and the
+    // bar's count is told once, not once for each of them.
+    Make(1, kWipes + "[Mode]\nShowControlBar=1\n");
+    constexpr int kMissing = 1000000;
+    std::vector<std::unique_ptr<SlideItem>> items(kMissing + 1);
+    for (int i = 0; i < kMissing; ++i) items[size_t(i)] = std::make_unique<SlideItem>(SlideItem{dir + "gone/" + std::to_string(i) + ".jpg"});
+    items[kMissing] = std::move(slides->Items[0]);
+    slides->Items = std::move(items);
+    slides->LastIndex = kMissing;
+    platform.CountRefreshes = 0;
+    Start();
+    EXPECT_EQ(slides->LastIndex, 0);
+    EXPECT_EQ(slides->Item(0).Title, "Slide 0");
+    EXPECT_LE(platform.CountRefreshes, 3);  // the removal, then the first picture's page
+    EXPECT_EQ(platform.CountShown, 1);
+    EXPECT_EQ(Centre(), Stored(kColours[0]));
 }
 
 TEST_F(ShowTest, SettingsChangedDuringAnEffectRestartIt) {

@@ -80,7 +80,7 @@ public:
     void ShowBar(const BarState& state) override {
         Bar = state;
         PlayButtonRefreshes += state.RefreshPlayButton;
-        if (state.RefreshCount) CountShown = state.PageCount;
+        if (state.RefreshCount) CountShown = state.PageCount, ++CountRefreshes;
     }
     int BarHeight() override { return 30; }
     void ShowHideBar(bool showBar) override { BarShown.push_back(showBar); }
@@ -155,6 +155,7 @@ public:
     BarState Bar;
     int PlayButtonRefreshes = 0;
     int CountShown = 0;  // the page count the bar was last told
+    int CountRefreshes = 0;  // how many times the bar was told the page count
     std::vector<bool> BarShown;
     SheetResult Sheet;
     ShowSettings SheetOpenedWith;

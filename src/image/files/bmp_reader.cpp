@@ -8,6 +8,7 @@
 #include "bmp.h"
 #include "checked_size.h"
 #include "file_closer.h"
+#include "regular_file.h"
 #include "zglobal.h"
 
 namespace {
@@ -36,8 +37,8 @@ bool HasExtension(const std::string& path) {
 
 bool LoadBmp(ZIsm& picture, const std::string& path) {
     if (path.empty()) return false;
-    UniqueFile file(std::fopen(path.c_str(), "rb"));
-    if (!file && !HasExtension(path)) file.reset(std::fopen((path + ".bmp").c_str(), "rb"));
+    UniqueFile file(OpenRegularStream(path.c_str()));
+    if (!file && !HasExtension(path)) file.reset(OpenRegularStream((path + ".bmp").c_str()));
     if (!file) return false;
     return ReadBmp(picture, file.get(), kStoreAny);
 }

@@ -12,6 +12,7 @@
 #include "bmp.h"
 #include "file_closer.h"
 #include "picture_files.h"
+#include "regular_file.h"
 
 namespace {
 std::string commonPath;
@@ -84,7 +85,7 @@ void ReadThrough(ZIsm& picture, const std::string& path, WbqReadHeaderFn readHea
                  WbqSetWaitingCallbackFn setWaiting, ReducedRead* read = nullptr,
                  WbqReadHeaderScaledFn readHeaderScaled = nullptr, WbqReadDIBImgScaledFn readPixelsScaled = nullptr) {
     picture.Clear();
-    const UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const UniqueFd file(OpenRegularFile(path.c_str()));
     const int fd = file.Get();
     if (fd < 0) return;
     WbqHeader record;

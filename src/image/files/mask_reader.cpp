@@ -11,6 +11,7 @@
 
 #include "bmp.h"
 #include "file_closer.h"
+#include "regular_file.h"
 #include "picture_files.h"
 #include "zglobal.h"
 
@@ -94,8 +95,8 @@ bool ReadMask(ZIsm& picture, std::FILE* file) {
 
 bool LoadMask(ZIsm& picture, const std::string& path) {
     if (path.empty()) return false;
-    UniqueFile file(std::fopen(path.c_str(), "rb"));
-    if (!file && !HasExtension(path)) file.reset(std::fopen((path + ".msk").c_str(), "rb"));
+    UniqueFile file(OpenRegularStream(path.c_str()));
+    if (!file && !HasExtension(path)) file.reset(OpenRegularStream((path + ".msk").c_str()));
     if (!file) return false;
     return ReadMask(picture, file.get());
 }

@@ -1,6 +1,7 @@
 #include "sdl_sound_player.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,11 +25,19 @@ constexpr const char* kSoundFonts[] = {
     "/usr/share/sounds/sf2/TimGM6mb.sf2",
 };
 
+// Only regular files are given to SDL_mixer: its reads would wait forever on a FIFO that no
+// one writes to, and a device never ends. (stat does not open the file, so it cannot wait.)
+bool RegularFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 // A Standard MIDI File, bare or in a RIFF "RMID" wrapper. SDL_mixer takes any file named
 // .mid as MIDI and FluidSynth then "plays" a broken one by ending at once, which would
 // read as a piece played to its end.
 bool LooksLikeMidi(const std::string& path) {
     char head[12] = {};
+    if (!RegularFile(path)) return false;
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
     const size_t got = std::fread(head, 1, sizeof head, file);
@@ -117,7 +126,7 @@ bool SdlSoundPlayer::OpenMixer() {
 void SdlSoundPlayer::PlayWav(const std::string& path, bool loop) {
     if (!Opened) return;
     StopWav();
-    Wav = Mix_LoadWAV(path.c_str());
+    Wav = RegularFile(path) ? Mix_LoadWAV(path.c_str()) : nullptr;
     if (!Wav) return;
     WavChannel = Mix_PlayChannel(-1, Wav, loop ? -1 : 0);
     if (WavChannel < 0) {
@@ -162,7 +171,7 @@ void SdlSoundPlayer::PlayMusic(const std::string& path, bool loop) {
     if (!Opened) return;
     StopMidi();
     StopMusic();
-    Music = Mix_LoadMUS(path.c_str());
+    Music = RegularFile(path) ? Mix_LoadMUS(path.c_str()) : nullptr;
     if (!Music) return;
     // -1: SDL_mixer's decoder starts again at the end of the stream, without a gap.
     if (Mix_PlayMusic(Music, loop ? -1 : 0) != 0) {

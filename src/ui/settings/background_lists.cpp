@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "list_file.h"
 #include "text_encoding.h"
 
 namespace {
@@ -52,9 +53,10 @@ void ScanFolder(const std::string& folder, const std::string& extension, std::ve
 }
 
 void ReadBackgroundList(const std::string& programFolder, BackgroundLists& lists) {
-    std::ifstream file(programFolder + kBackgroundListName, std::ios::binary);
-    if (!file) return;
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // A regular file only, opened without waiting (as the slide list).
+    const auto read = ReadListText(programFolder + kBackgroundListName);
+    if (!read) return;
+    const std::string& text = *read;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);

@@ -1,7 +1,11 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <cstring>
 #include <random>
 #include <string>
@@ -314,6 +318,32 @@ TEST_F(PictureFiles, DamagedFilesFailCleanly) {
             ZIsm other;
             LoadFile(other, dir + "bad");
         }
+    }
+}
+
+// FIFOs that no one writes to and devices are no pictures: every loader refuses them at
+// once (an open of the FIFO would wait for a writer), under any name.
+TEST_F(PictureFiles, FifosAndDevicesAreRefusedAtOnce) {
+    std::vector<std::string> paths = {"/dev/zero"};
+    for (const char* name : {"pipe.jpg", "pipe.bmp", "pipe.msk", "pipe.png", "pipe"}) {
+        ASSERT_EQ(mkfifo((dir + name).c_str(), 0600), 0);
+        paths.push_back(dir + name);
+    }
+    for (const std::string& path : paths) {
+        auto loading = std::async(std::launch::async, [&] {
+            ZIsm a, b, c, d;
+            ZJpegIsm e(true);
+            ReducedRead read;
+            return LoadWithCommonDecoder(a, path) || LoadFile(b, path) || LoadJpeg(c, path) || LoadBmp(d, path) ||
+                   LoadMask(d, path) || e.LoadJpegFast(path) || e.LoadJpegFast(path, read);
+        });
+        if (loading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << path << " still being opened after 5 s";
+            for (int i = 0; i < 20; ++i)
+                for (const char* name : {"pipe.jpg", "pipe.bmp", "pipe.msk", "pipe.png", "pipe"})
+                    close(open((dir + name).c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        EXPECT_FALSE(loading.get()) << path;
     }
 }
 

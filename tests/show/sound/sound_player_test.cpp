@@ -1,8 +1,11 @@
 // The background sound player on SDL's dummy driver (set by ctest): it consumes audio in
 // real time, so pieces end as they would on a sound card.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <future>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -110,6 +113,28 @@ TEST_F(SoundPlayerTest, UnplayableFilesAreSilent) {
     player.StopMidi();  // nothing was ever playing: harmless, no report
     player.StopWav();
     EXPECT_EQ(reports.load(), 0);
+}
+
+// A FIFO that no one writes to, or a device, is no sound: the player goes on at once.
+TEST_F(SoundPlayerTest, FifosAndDevicesAreNotPlayed) {
+    const std::string fifo = dir + "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    SdlSoundPlayer player(report);
+    ASSERT_TRUE(player.Available());
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        auto playing = std::async(std::launch::async, [&] {
+            player.PlayWav(path, true);
+            player.PlayMidi(path);
+            player.PlayMusic(path, true);
+        });
+        if (playing.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << path << " still being opened after 5 s";
+            for (int i = 0; i < 3; ++i) close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        playing.get();
+        EXPECT_EQ(Mix_PlayingMusic(), 0) << path;
+        EXPECT_EQ(Mix_Playing(-1), 0) << path;
+    }
 }
 
 // A piece that plays to its end is reported successful, from the audio thread; FluidSynth

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "decode.h"
+#include "regular_file.h"
 
 namespace decoders {
 
@@ -19,9 +20,9 @@ inline Source SourceOfFd(int fd) {
     return s;
 }
 
-// An open file, closed at the end of the call.
+// An open regular file, closed at the end of the call; -1 for anything else.
 struct OpenFile {
-    explicit OpenFile(const char* path) : Fd(path ? open(path, O_RDONLY | O_CLOEXEC) : -1) {}
+    explicit OpenFile(const char* path) : Fd(OpenRegularFile(path)) {}
     ~OpenFile() {
         if (Fd >= 0) close(Fd);
     }
