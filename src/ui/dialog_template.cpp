@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -113,6 +114,8 @@ QWidget* MakeControl(QWidget* host, const ControlTemplate& c) {
         }
         case Custom:
             return new QWidget(host);
+        case SpinBox:
+            return new QDoubleSpinBox(host);
     }
     return new QWidget(host);
 }

@@ -49,6 +49,7 @@
 //   ColourSwatch                ColourSwatch: a framed rectangle of one colour
 //   Frame                       QFrame drawn as an etched rectangle
 //   Custom                      a plain QWidget the host fills itself (a preview window)
+//   SpinBox                     QDoubleSpinBox; the host sets its range and steps
 #pragma once
 
 #include <QRect>
@@ -76,6 +77,7 @@ enum class ControlKind {
     ColourSwatch,
     Frame,
     Custom,
+    SpinBox,
 };
 
 namespace ControlStyle {

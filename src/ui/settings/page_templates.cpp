@@ -18,21 +18,28 @@ const DialogTemplate& ViewPageTemplate() {
         {IdShowTitle, CheckBox, "Titolo", 139, 26, 70, 10},
         {IdShowDate, CheckBox, "Data", 139, 41, 70, 10},
         {IdShowMemo, CheckBox, "Memo", 139, 56, 70, 10},
+        {IdShowTime, CheckBox, "Ora", 139, 71, 70, 10},
     }};
     return t;
 }
 
 const DialogTemplate& ActionPageTemplate() {
     static const DialogTemplate t{138, kPageWidth, kPageHeight, "Azione", {
-        {IdSpeedGroupBox, GroupBox, "Velocità", 10, 10, 105, 82},
+        {IdSpeedGroupBox, GroupBox, "Velocità", 10, 10, 105, 110},
         // Values are positions in the group: "Manuale" is 3 with the lowest identifier.
         {IdSpeedSlow, RadioButton, "Lenta", 22, 26, 70, 10, kGroupStart},
         {IdSpeedMedium, RadioButton, "Media", 22, 41, 70, 10},
         {IdSpeedFast, RadioButton, "Veloce", 22, 56, 70, 10},
         {IdSpeedManual, RadioButton, "Manuale", 22, 71, 70, 10},
+        {IdSpeedCustom, RadioButton, "Personalizzata", 22, 86, 86, 10},
+        {IdIntervalSpin, SpinBox, "", 34, 100, 60, 13},
         {IdRepeatGroupBox, GroupBox, "Ripetizione", 127, 10, 105, 52},
         {IdRepeatNone, RadioButton, "Nessuna", 139, 26, 70, 10, kGroupStart},
         {IdRepeatAll, RadioButton, "Tutte", 139, 41, 70, 10},
+        {IdOrderGroupBox, GroupBox, "Ordine", 127, 66, 105, 54},
+        {IdOrderName, RadioButton, "Per nome", 139, 78, 70, 10, kGroupStart},
+        {IdOrderDate, RadioButton, "Per data", 139, 91, 70, 10},
+        {IdShuffle, CheckBox, "Casuale", 139, 105, 70, 10},
     }};
     return t;
 }

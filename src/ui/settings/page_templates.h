@@ -20,4 +20,7 @@ enum SettingsControl {
     IdColourGroupBox = 1066, IdColourSwatch = 1014, IdChangeColour = 1017, IdClipLabel = 1067,
     IdClipList = 1068, IdSoundLabel = 1070, IdSoundList = 1069, IdRepeatSound = 1081, IdTestSound = 1072,
     IdStopSound = 1073,
+    // Free intervals, album order and shuffle, the time of day.
+    IdSpeedCustom = 2201, IdIntervalSpin = 2202, IdOrderGroupBox = 2203, IdOrderName = 2204, IdOrderDate = 2205,
+    IdShuffle = 2206, IdShowTime = 2207,
 };

@@ -1,8 +1,13 @@
 #include "settings_pages.h"
 
+#include <cmath>
+
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLocale>
+#include <QSignalBlocker>
 #include <QFileDialog>
 #include <QButtonGroup>
 #include <QPushButton>
@@ -13,6 +18,7 @@
 #include "effect_lists.h"
 #include "file_list.h"
 #include "page_templates.h"
+#include "play_interval.h"
 #include "settings_sheet.h"
 #include "string_table.h"
 
@@ -50,11 +56,12 @@ CPropPageView::CPropPageView() : CSettingsPage(ViewPageTemplate()) {
     Title = control<QCheckBox>(IdShowTitle);
     Date = control<QCheckBox>(IdShowDate);
     Memo = control<QCheckBox>(IdShowMemo);
+    Time = control<QCheckBox>(IdShowTime);
     connect(ViewSizeGroup, &QButtonGroup::idClicked, this, [this] {
         ReadControls();
         RefreshPreview(false);
     });
-    for (QCheckBox* box : {Title, Date, Memo}) connect(box, &QCheckBox::clicked, this, [this] { ReadControls(); });
+    for (QCheckBox* box : {Title, Date, Memo, Time}) connect(box, &QCheckBox::clicked, this, [this] { ReadControls(); });
 }
 
 void CPropPageView::ReadControls() {
@@ -62,6 +69,7 @@ void CPropPageView::ReadControls() {
     WannaShowMemo = Memo->isChecked();
     WannaShowTitle = Title->isChecked();
     ViewSize = CheckedRadio(ViewSizeGroup);
+    ShowTime = Time->isChecked();
 }
 
 void CPropPageView::WriteControls() {
@@ -69,6 +77,7 @@ void CPropPageView::WriteControls() {
     Memo->setChecked(WannaShowMemo != 0);
     Title->setChecked(WannaShowTitle != 0);
     SetCheckedRadio(ViewSizeGroup, ViewSize);
+    Time->setChecked(ShowTime != 0);
 }
 
 // ---- action
@@ -76,18 +85,41 @@ void CPropPageView::WriteControls() {
 CPropPageAction::CPropPageAction() : CSettingsPage(ActionPageTemplate()) {
     SpeedGroup = radioGroup(IdSpeedSlow);
     RepeatGroup = radioGroup(IdRepeatNone);
-    for (QButtonGroup* group : {SpeedGroup, RepeatGroup})
+    OrderGroup = radioGroup(IdOrderName);
+    ShuffleBox = control<QCheckBox>(IdShuffle);
+    // Seconds with a decimal comma, as Italian is written; a point is taken too.
+    IntervalSpin = control<QDoubleSpinBox>(IdIntervalSpin);
+    IntervalSpin->setLocale(QLocale(QLocale::Italian, QLocale::Italy));
+    IntervalSpin->setRange(kMinIntervalMs / 1000.0, kMaxIntervalMs / 1000.0);
+    IntervalSpin->setDecimals(2);
+    IntervalSpin->setSingleStep(0.5);
+    IntervalSpin->setSuffix(QStringLiteral(" s"));
+    IntervalSpin->setEnabled(false);
+    for (QButtonGroup* group : {SpeedGroup, RepeatGroup, OrderGroup})
         connect(group, &QButtonGroup::idClicked, this, [this] { ReadControls(); });
+    connect(ShuffleBox, &QCheckBox::clicked, this, [this] { ReadControls(); });
+    connect(IntervalSpin, &QDoubleSpinBox::valueChanged, this, [this] { ReadControls(); });
 }
 
 void CPropPageAction::ReadControls() {
     PlaySpeed = CheckedRadio(SpeedGroup);
     RepeatMode = CheckedRadio(RepeatGroup);
+    IntervalSpin->setEnabled(PlaySpeed == kCustomSpeed);
+    IntervalMs = int(std::lround(IntervalSpin->value() * 1000.0));
+    Order = std::max(0, CheckedRadio(OrderGroup));
+    Shuffle = ShuffleBox->isChecked();
 }
 
 void CPropPageAction::WriteControls() {
     SetCheckedRadio(SpeedGroup, PlaySpeed);
     SetCheckedRadio(RepeatGroup, RepeatMode);
+    {
+        const QSignalBlocker quiet(IntervalSpin);  // no read-back half-way through
+        IntervalSpin->setValue(IntervalMs / 1000.0);
+    }
+    IntervalSpin->setEnabled(PlaySpeed == kCustomSpeed);
+    SetCheckedRadio(OrderGroup, Order);
+    ShuffleBox->setChecked(Shuffle != 0);
 }
 
 // ---- transition effect

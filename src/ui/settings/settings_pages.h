@@ -16,6 +16,7 @@ class CPropSheetSetting;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QPushButton;
 class ColourSwatch;
 
@@ -44,24 +45,31 @@ public:
     CPropPageView();
     int WannaShowDate = 0, WannaShowMemo = 0, WannaShowTitle = 0;
     int ViewSize = -1;
+    int ShowTime = 0;  // dates from the photos' data with the time of day
     void ReadControls() override;
     void WriteControls() override;
 
 private:
     QButtonGroup* ViewSizeGroup;
-    QCheckBox *Title, *Date, *Memo;
+    QCheckBox *Title, *Date, *Memo, *Time;
 };
 
 class CPropPageAction : public CSettingsPage {
     Q_OBJECT
 public:
     CPropPageAction();
+    // PlaySpeed 4 is "Personalizzata": a timed show with IntervalMs (0.5-3600 s).
+    static constexpr int kCustomSpeed = 4;
     int PlaySpeed = -1, RepeatMode = -1;
+    int IntervalMs = 5000;
+    int Order = 0, Shuffle = 0;  // album order (0 by name, 1 by date) and shuffle
     void ReadControls() override;
     void WriteControls() override;
 
 private:
-    QButtonGroup *SpeedGroup, *RepeatGroup;
+    QButtonGroup *SpeedGroup, *RepeatGroup, *OrderGroup;
+    QDoubleSpinBox* IntervalSpin;
+    QCheckBox* ShuffleBox;
 };
 
 class CPropPageTransEffect : public CSettingsPage {

@@ -4,7 +4,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+
 #include "effect_preview_widget.h"
+#include "play_interval.h"
 #include "settings_pages.h"
 
 int WidenedSheetWidth(int w) { return w + w / 3; }
@@ -35,6 +38,12 @@ void CPropSheetSetting::SetFields(const ShowSettings& s) {
     View->WannaShowMemo = s.WannaShowMemo;
     Action->PlaySpeed = s.PlaySpeed;
     Action->RepeatMode = s.RepeatMode;
+    // Free intervals, album order and shuffle, the time of day.
+    if (s.IntervalMs > 0 && s.PlaySpeed != 3) Action->PlaySpeed = CPropPageAction::kCustomSpeed;
+    Action->IntervalMs = s.IntervalMs > 0 ? s.IntervalMs : SpeedIntervalMs(s.PlaySpeed);
+    Action->Order = s.Order;
+    Action->Shuffle = s.Shuffle;
+    View->ShowTime = s.ShowTime;
     Effect->EffectSpeed = s.EffectSpeed;
     Effect->InEffect = s.InEffect;
     Effect->InDirection = s.InDirection;
@@ -54,6 +63,20 @@ ShowSettings CPropSheetSetting::Fields(const ShowSettings& settings) const {
     s.WannaShowMemo = View->WannaShowMemo;
     s.PlaySpeed = Action->PlaySpeed;
     s.RepeatMode = Action->RepeatMode;
+    // "Personalizzata" keeps the nearest speed for older readers; one of the three speeds
+    // drops the free interval; "Manuale" leaves it for a later timed show.
+    if (Action->PlaySpeed == CPropPageAction::kCustomSpeed) {
+        const int32_t ms = std::clamp(Action->IntervalMs, kMinIntervalMs, kMaxIntervalMs);
+        // An interval left as it was keeps the speed the file gave with it.
+        const bool same = ms == settings.IntervalMs && settings.PlaySpeed >= 0 && settings.PlaySpeed <= 2;
+        s.PlaySpeed = same ? settings.PlaySpeed : NearestPlaySpeed(ms);
+        s.IntervalMs = ms;
+    } else if (Action->PlaySpeed >= 0 && Action->PlaySpeed <= 2) {
+        s.IntervalMs = 0;
+    }
+    s.Order = Action->Order;
+    s.Shuffle = Action->Shuffle;
+    s.ShowTime = View->ShowTime;
     s.EffectSpeed = Effect->EffectSpeed;
     s.InEffect = Effect->InEffect;
     s.InDirection = Effect->InDirection;

@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -157,6 +158,70 @@ private slots:
         QCOMPARE(s.PlaySpeed, 3);
         QCOMPARE(s.RepeatMode, -1);
         QCOMPARE(s.ViewSize, 3);
+    }
+
+    void customIntervalOrderAndShuffleOnTheActionPage() {
+        ShowSettings in = Sample();
+        in.PlaySpeed = 0;
+        in.IntervalMs = 2500;
+        in.Shuffle = 1;
+        in.RepeatMode = 1;  // one the page offers
+        {
+            // Shown as "Personalizzata" with its seconds; untouched, the file's speed stays.
+            OpenSheet open(in, 1);
+            CPropPageAction* action = open.Sheet.Action;
+            QVERIFY(Control<QRadioButton>(action, IdSpeedCustom)->isChecked());
+            auto* spin = Control<QDoubleSpinBox>(action, IdIntervalSpin);
+            QVERIFY(spin->isEnabled());
+            QCOMPARE(spin->text(), QStringLiteral("2,50 s"));
+            QVERIFY(Control<QRadioButton>(action, IdOrderName)->isChecked());
+            QVERIFY(Control<QCheckBox>(action, IdShuffle)->isChecked());
+            open.Sheet.accept();
+            QCOMPARE(open.Sheet.Fields(in), in);
+        }
+        {
+            // Another value: the nearest speed goes with it; order by date, no shuffle.
+            OpenSheet open(in, 1);
+            CPropPageAction* action = open.Sheet.Action;
+            auto* spin = Control<QDoubleSpinBox>(action, IdIntervalSpin);
+            spin->setValue(7.0);
+            Click(Control<QRadioButton>(action, IdOrderDate));
+            Click(Control<QCheckBox>(action, IdShuffle));
+            open.Sheet.accept();
+            const ShowSettings s = open.Sheet.Fields(in);
+            QCOMPARE(s.IntervalMs, 7000);
+            QCOMPARE(s.PlaySpeed, 1);
+            QCOMPARE(s.Order, 1);
+            QCOMPARE(s.Shuffle, 0);
+        }
+        {
+            // One of the three speeds drops the free interval.
+            OpenSheet open(in, 1);
+            CPropPageAction* action = open.Sheet.Action;
+            Click(Control<QRadioButton>(action, IdSpeedMedium));
+            QVERIFY(!Control<QDoubleSpinBox>(action, IdIntervalSpin)->isEnabled());
+            open.Sheet.accept();
+            const ShowSettings s = open.Sheet.Fields(in);
+            QCOMPARE(s.PlaySpeed, 1);
+            QCOMPARE(s.IntervalMs, 0);
+        }
+        {
+            // From a plain speed: "Personalizzata" starts at that speed's interval; the
+            // view page has the time of day.
+            ShowSettings plain = Sample();
+            plain.PlaySpeed = 0;
+            OpenSheet open(plain, 1);
+            CPropPageAction* action = open.Sheet.Action;
+            Click(Control<QRadioButton>(action, IdSpeedCustom));
+            QCOMPARE(Control<QDoubleSpinBox>(action, IdIntervalSpin)->value(), 10.0);
+            open.Sheet.SetActivePage(0);
+            Click(Control<QCheckBox>(open.Sheet.View, IdShowTime));
+            open.Sheet.accept();
+            const ShowSettings s = open.Sheet.Fields(plain);
+            QCOMPARE(s.IntervalMs, 10000);
+            QCOMPARE(s.PlaySpeed, 0);
+            QCOMPARE(s.ShowTime, 1);
+        }
     }
 
     void onlyPagesThatWereShownReadBack() {
