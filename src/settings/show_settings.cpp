@@ -40,6 +40,7 @@ ShowSettings ReadSettings(const std::string& iniPath) {
     s.InDirection = Clamp(file.GetInt(kEffect, "InDirection", d.InDirection), 0, 8);
     s.OutEffect = Clamp(file.GetInt(kEffect, "OutEffect", d.OutEffect), 0, 11);
     s.OutDirection = Clamp(file.GetInt(kEffect, "OutDirection", d.OutDirection), 0, 8);
+    s.Motion = Clamp(file.GetInt(kEffect, "Motion", d.Motion), 0, 2);
     // Albums, free intervals and captions from the photos' own data.
     s.IntervalMs = ParseIntervalSeconds(file.GetString(kMode, "IntervalSeconds", "")).value_or(0);
     s.ShowTime = Clamp(file.GetInt(kShowText, "ShowTime", d.ShowTime), 0, 1);
@@ -69,6 +70,7 @@ bool WriteSettings(const ShowSettings& s, const std::string& iniPath) {
     file.SetInt(kEffect, "InDirection", s.InDirection);
     file.SetInt(kEffect, "OutEffect", s.OutEffect);
     file.SetInt(kEffect, "OutDirection", s.OutDirection);
+    file.SetInt(kEffect, "Motion", s.Motion);
     // Albums, free intervals and captions from the photos' own data.
     if (s.IntervalMs > 0) file.SetString(kMode, "IntervalSeconds", FormatIntervalSeconds(s.IntervalMs));
     else file.RemoveKey(kMode, "IntervalSeconds");

@@ -21,6 +21,8 @@ struct ShowSettings {
     int32_t InDirection = 0;
     int32_t OutEffect = 11;
     int32_t OutDirection = 0;
+    // Pan and zoom while a photo is shown: 0 off, 1 gentle (10 %), 2 strong (25 %).
+    int32_t Motion = 0;
 
     // Albums, free intervals and captions from the photos' own data.
     int32_t IntervalMs = 0;          // "IntervalSeconds" in [Mode]; 0: the PlaySpeed's own interval

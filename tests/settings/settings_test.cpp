@@ -96,6 +96,18 @@ TEST(SettingsTest, ReadsValuesCaseBlanksAndRanges) {
     EXPECT_EQ(s.OutDirection, 3);
 }
 
+// Pan and zoom: off unless asked for; a value out of range takes the nearest setting.
+TEST(SettingsTest, MotionIsOffByDefaultAndKeptInRange) {
+    const struct { const char* Line; int Motion; } cases[] = {
+        {"", 0}, {"Motion=1\r\n", 1}, {"Motion=2\r\n", 2}, {"Motion=7\r\n", 2}, {"Motion=-3\r\n", 0}, {"Motion=x\r\n", 0},
+    };
+    for (const auto& c : cases) {
+        const std::string ini = Path("motion.ini");
+        Write(ini, std::string("[Effect]\r\n") + c.Line);
+        EXPECT_EQ(ReadSettings(ini).Motion, c.Motion) << c.Line;
+    }
+}
+
 TEST(SettingsTest, ProfileIntegers) {
     struct Case {
         const char* Text;
@@ -170,8 +182,10 @@ TEST(SettingsTest, FirstWriteCreatesTheFileAndRoundTrips) {
     s.InEffect = 3;
     s.InDirection = 8;
     s.OutEffect = 1;
+    s.Motion = 2;
     ASSERT_TRUE(WriteSettings(s, ini));
     EXPECT_EQ(ReadSettings(ini), s);
+    EXPECT_NE(Read(ini).find("OutDirection=0\nMotion=2\n"), std::string::npos);
     EXPECT_EQ(Read(ini).substr(0, 18), "[Mode]\nPlaySpeed=1");
     struct stat info {};
     EXPECT_NE(stat((ini + ".new").c_str(), &info), 0);  // nothing left beside it

@@ -1,0 +1,20 @@
+#include "motion_frame.h"
+
+#include "motion_resample.h"
+
+void DrawWhiteFrame(ZIsm& picture, int width) {
+    const int w = picture.Width(), h = picture.Height;
+    for (int i = 0; i < width; ++i) {
+        picture.HLine(i, w - 1 - i, i, 0xFFFFFF, 0);
+        picture.HLine(i, w - 1 - i, h - 1 - i, 0xFFFFFF, 0);
+        // Columns are not clipped by VLine: a picture narrower than the frame skips them.
+        if (i < w) picture.VLine(i, i, h - 1 - i, 0xFFFFFF, 0);
+        if (w - 1 - i >= 0) picture.VLine(w - 1 - i, i, h - 1 - i, 0xFFFFFF, 0);
+    }
+}
+
+bool DrawMotionFrame(const ZIsm& source, const MotionFrame& frame, ZIsm& destination) {
+    if (!ResampleWindow(source, WindowAt(frame.Plan, frame.Zoom, frame.Progress), destination)) return false;
+    DrawWhiteFrame(destination, frame.FrameWidth);
+    return true;
+}

@@ -1,0 +1,21 @@
+// A frame of a photo's motion as the show and the preview put it on the screen: the view
+// of the photo at that moment over the whole fitted picture, with the still white frame
+// just inside its edges.
+#pragma once
+
+#include "motion_path.h"
+#include "zism.h"
+
+struct MotionFrame {
+    MotionPlan Plan;
+    double Zoom = 0;        // from MotionZoom
+    double Progress = 0;    // share of the motion's time, 0 to 1
+    int FrameWidth = 2;     // the white frame's width in pixels (0: none)
+};
+
+// Draws the frame into `destination` (the fitted picture's size, 24-bit) from `source`
+// (the photo read for the closest view, 24-bit, without a frame).
+bool DrawMotionFrame(const ZIsm& source, const MotionFrame& frame, ZIsm& destination);
+
+// The white frame `width` pixels wide just inside the picture's edges.
+void DrawWhiteFrame(ZIsm& picture, int width);
