@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "motion_path.h"
+
 ZSize ScaleTarget(int viewSize, int screenHeight, ZSize picture, ZSize ownSize) {
     ZSize target = ownSize;
     if (viewSize != kViewOwnSize && picture.Width > 0 && picture.Height > 0) {
@@ -51,12 +53,36 @@ bool PreparePicture(ZIsm& picture, int viewSize, int screenHeight, ZSize fileSiz
     return true;
 }
 
-ReducedRead ReadForView(int viewSize, int screenHeight, bool fullDecode) {
+ReducedRead ReadForView(int viewSize, int screenHeight, bool fullDecode, double zoom) {
     ReducedRead read;
     if (viewSize == kViewOwnSize || fullDecode) return read;
-    read.AtLeast = [viewSize, screenHeight](int width, int height, int& minWidth, int& minHeight) {
+    read.AtLeast = [viewSize, screenHeight, zoom](int width, int height, int& minWidth, int& minHeight) {
         const ZSize target = ScaleTarget(viewSize, screenHeight, {width, height}, {width, height});
-        minWidth = target.Width, minHeight = target.Height;
+        const MotionSize grown = GrownSize(target.Width, target.Height, zoom);
+        minWidth = grown.Width, minHeight = grown.Height;
     };
     return read;
+}
+
+std::unique_ptr<ZIsm> MakeMotionSource(const ZIsm& picture, int viewSize, int screenHeight, ZSize fileSize, double zoom) {
+    if (!picture.HasPicture() || !(zoom > 0)) return nullptr;
+    auto source = std::make_unique<ZIsm>();
+    if (!source->CopyImage(picture, kStoreAny) || !source->MakeTrueColour()) return nullptr;
+    const ZSize present{source->Width(), source->Height};
+    const ZSize own = fileSize.Width > 0 && fileSize.Height > 0 ? fileSize : present;
+    const ZSize target = viewSize == kViewOwnSize ? present : ScaleTarget(viewSize, screenHeight, own, own);
+    const MotionSize grown = GrownSize(target.Width, target.Height, zoom);
+    // More pixels than the closest view needs are shrunk to it (area averaging), so that
+    // each frame resamples at a scale close to 1, where bilinear does not shimmer.
+    if (present.Width > grown.Width && present.Height > grown.Height) {
+        ZIsm scaled;
+        if (!scaled.Create(source->ImageType, grown.Width, grown.Height, 0, nullptr, 0, 0, kStoreAny) ||
+            !scaled.Scale(source.get()))
+            return nullptr;
+        ZHGLOBAL handle = scaled.DetachDibHandle();
+        if (!handle) return nullptr;
+        source->Clear();
+        if (!source->AttachDibHandle(handle)) return nullptr;
+    }
+    return source;
 }

@@ -2,6 +2,8 @@
 // and a white frame two pixels wide.
 #pragma once
 
+#include <memory>
+
 #include "picture_files.h"
 #include "zism.h"
 
@@ -34,5 +36,12 @@ bool PreparePicture(ZIsm& picture, int viewSize, int screenHeight, ZSize fileSiz
 
 // The read of a picture for a view size: at the smallest reduced size that still holds
 // the view size's target in both directions, so that the scaler does the last shrink from
-// at least the target's pixels; at full size for view size 3, or when `fullDecode`.
-ReducedRead ReadForView(int viewSize, int screenHeight, bool fullDecode = false);
+// at least the target's pixels; at full size for view size 3, or when `fullDecode`. With
+// a motion `zoom` (pan and zoom) the target grows by it: the closest view of the photo
+// needs that many more pixels.
+ReducedRead ReadForView(int viewSize, int screenHeight, bool fullDecode = false, double zoom = 0);
+
+// The photo as its motion draws from: a true-colour copy of `picture` (as read, before
+// PreparePicture) at the view size's target grown by `zoom`, or at the pixels read when
+// they are fewer; no frame. None when it cannot be made.
+std::unique_ptr<ZIsm> MakeMotionSource(const ZIsm& picture, int viewSize, int screenHeight, ZSize fileSize, double zoom);

@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <random>
+
 namespace {
 bool FileExists(const std::string& path) {
     struct stat info {};
@@ -24,6 +26,8 @@ ShowCore::ShowCore(SlideList& slides, ShowPlatform& platform, std::string settin
     NextPicture = std::make_unique<ZJpegIsm>(UseJpegRoute);
     ClipPicture = std::make_unique<ZJpegIsm>(false);
     LoadClip();
+    // Each show draws its own pan and zoom targets; a video sets the seed for the same result.
+    MotionSeed = (uint64_t(std::random_device{}()) << 32) ^ std::random_device{}();
 }
 
 void ShowCore::MakeVisible() { Platform.ShowWindow(); }

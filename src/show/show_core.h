@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "motion_frame.h"
 #include "picture_files.h"
 #include "picture_prep.h"
 #include "show_platform.h"
@@ -144,13 +145,19 @@ public:
     bool PreparePicture(ZIsm& picture);
     bool ScalePicture(ZIsm& picture, ZSize size);
     // Reads a slide's file for the view size and prepares it; `fileSize` gets the size of
-    // the picture in its file (whatever size was decoded).
-    bool ReadPicture(ZJpegIsm& picture, const std::string& path, ZSize& fileSize);
+    // the picture in its file (whatever size was decoded). With `motionSource` and the
+    // Motion setting on, the read is large enough for the photo's closest view, and the
+    // photo as its motion draws from goes there (none with Motion off).
+    bool ReadPicture(ZJpegIsm& picture, const std::string& path, ZSize& fileSize,
+                     std::unique_ptr<ZIsm>* motionSource = nullptr);
     // After a view-size change: when the new target needs more pixels than the picture
     // holds, reads the file again and prepares it for the new view size. False (the
     // picture untouched) when it holds enough, or the file can no longer be read as it was.
     bool RereadForView(ZJpegIsm& picture, const std::string& path, ZSize fileSize);
     void SwapPictures();
+    // After a change of Motion or of the view size: the next picture read again with
+    // (or without) the photo its motion draws from.
+    void RereadNextForMotion();
     void LoadClip();
     void ApplySettings(const ShowSettings& settings, bool applyLayout);
     // The same for a sheet closed with OK, whose last active page becomes SettingsPage.
@@ -162,6 +169,16 @@ public:
     void ClearMargins();
     PaintPlan Paint(const ZRect& update);
     CaptionLayout DrawCaptions();
+
+    // Pan and zoom (the Motion setting). Once a photo's enter effect has ended it moves
+    // until its leave effect starts, drawn at each display frame (OnFrame) at the point
+    // the time elapsed gives; paused, inactive or under a dialog it holds. The leave
+    // effect starts from the last frame shown.
+    void StartMotion();
+    void EndMotion();
+    void OnFrame();
+    // How long a photo's motion lasts: the interval, or 10 s played by hand.
+    double MotionDurationMs() const;
 
     // Sound.
     void PlaySoundFile(const std::string& path, bool start, bool repeat);
@@ -221,6 +238,16 @@ public:
     // sets it to the user's home folder at start.
     std::string LastSaveFolder;
     double PresentedAtMs = -1e18;  // when the last effect step was put on the screen
+
+    // Pan and zoom: the photos read for their closest view, without a frame (none with
+    // Motion off), the current photo's path and how far along it the time has come.
+    std::unique_ptr<ZIsm> CurrentMotionSource, NextMotionSource;
+    MotionPlan CurrentMotion;
+    bool MotionRunning = false;
+    double MotionElapsedMs = 0, MotionLastMs = 0;
+    double MotionShown = -1;  // the progress of the frame on the screen; -1 none yet
+    int MotionCount = 0;      // photos given a motion: even ones zoom in, odd ones out
+    uint64_t MotionSeed = 0;  // the photos' targets are drawn from it (set at start)
     EffectClock RandomClock = SystemEffectClock;  // what random effects are drawn from
 
 private:

@@ -35,13 +35,18 @@ private:
 };
 }  // namespace
 
-bool ShowCore::ReadPicture(ZJpegIsm& picture, const std::string& path, ZSize& fileSize) {
+bool ShowCore::ReadPicture(ZJpegIsm& picture, const std::string& path, ZSize& fileSize,
+                           std::unique_ptr<ZIsm>* motionSource) {
     if (path.empty()) return false;
     // Only the pixels the view size needs are decoded (a 1/8 read of a 24-megapixel JPEG
-    // for a 720-pixel view); the sizes the show keeps are the file's own.
-    ReducedRead read = ReadForView(Settings.ViewSize, Platform.ScreenHeight(), FullDecode);
+    // for a 720-pixel view), grown by the zoom when the photo is to move; the sizes the
+    // show keeps are the file's own.
+    const double zoom = motionSource ? MotionZoom(Settings.Motion) : 0;
+    ReducedRead read = ReadForView(Settings.ViewSize, Platform.ScreenHeight(), FullDecode, zoom);
     if (!(UseJpegRoute ? picture.LoadJpegFast(path, read) : LoadWithCommonDecoder(picture, path, read))) return false;
     fileSize = {read.OwnWidth, read.OwnHeight};
+    if (motionSource)
+        *motionSource = MakeMotionSource(picture, Settings.ViewSize, Platform.ScreenHeight(), fileSize, zoom);
     ::PreparePicture(picture, Settings.ViewSize, Platform.ScreenHeight(), fileSize);
     return true;
 }
@@ -55,7 +60,7 @@ bool ShowCore::LoadNext() {
     GoneFolder gone;
     for (int i = Slides.CurrentIndex + 1; i <= Slides.LastIndex && !read; ++i) {
         const std::string& path = Slides.Item(i).Path;
-        read = !gone.Holds(path) && ReadPicture(*NextPicture, path, NextSize);
+        read = !gone.Holds(path) && ReadPicture(*NextPicture, path, NextSize, &NextMotionSource);
         if (read) NextFile = path;
         else ++unreadable, gone.Unreadable(path);
     }
@@ -80,6 +85,22 @@ bool ShowCore::RereadForView(ZJpegIsm& picture, const std::string& path, ZSize f
     return picture.AttachDibHandle(handle);
 }
 
+void ShowCore::RereadNextForMotion() {
+    if (!NextLoaded || NextFile.empty()) return;
+    ZJpegIsm fresh(UseJpegRoute);
+    ZSize size;
+    std::unique_ptr<ZIsm> source;
+    if (!ReadPicture(fresh, NextFile, size, &source) || size != NextSize) {
+        NextMotionSource.reset();  // gone or changed: the picture held stays, still
+        return;
+    }
+    ZHGLOBAL handle = fresh.DetachDibHandle();
+    if (!handle) return;
+    NextPicture->Clear();
+    if (!NextPicture->AttachDibHandle(handle)) return;
+    NextMotionSource = std::move(source);
+}
+
 bool ShowCore::ScalePicture(ZIsm& picture, ZSize size) {
     return ::ScalePicture(picture, Settings.ViewSize, Platform.ScreenHeight(), size);
 }
@@ -88,7 +109,17 @@ void ShowCore::SwapPictures() {
     std::swap(CurrentPicture, NextPicture);
     std::swap(CurrentSize, NextSize);
     std::swap(CurrentFile, NextFile);
+    std::swap(CurrentMotionSource, NextMotionSource);
     CurrentSlide = &Slides.CurrentItem();
+    // A photo that is to move enters at the first frame of its motion, so that the motion
+    // goes on from the enter effect without a jump.
+    MotionShown = -1;
+    if (CurrentMotionSource && MotionZoom(Settings.Motion) > 0) {
+        CurrentMotion = PickMotionPlan(MixMotionSeed(MotionSeed) + uint64_t(MotionCount), MotionCount % 2 == 0);
+        ++MotionCount;
+        MotionFrame frame{CurrentMotion, MotionZoom(Settings.Motion), 0, 2};
+        DrawMotionFrame(*CurrentMotionSource, frame, *CurrentPicture);
+    }
     Composition = std::make_unique<ZIsm>();
     Composition->CopyImage(*CurrentPicture, kStoreAny);
 }
@@ -129,6 +160,10 @@ void ShowCore::ApplySettings(const ShowPlatform::SheetResult& sheet, bool applyL
 
 void ShowCore::ApplySettings(const ShowSettings& sheet, bool applyLayout) {
     const ShowSettings old = Settings;
+    const bool viewChanged = applyLayout && sheet.ViewSize != old.ViewSize;
+    const bool motionChanged = sheet.Motion != old.Motion;
+    // A photo that moves stops where it is; the pictures are then taken as they stand.
+    if (viewChanged || motionChanged) EndMotion();
     Settings = sheet;
     // The sheet gives -1 when the stored mode (2) was kept with neither of its buttons
     // chosen; a mode the list does not know would run its index past the last slide, so
@@ -154,6 +189,12 @@ void ShowCore::ApplySettings(const ShowSettings& sheet, bool applyLayout) {
         AreaDirty = true;
         ComputePictureRects();
         ComputeArea();
+    }
+    if (viewChanged || motionChanged) {
+        // The photo on the screen keeps still; the next one is read again for its motion
+        // (or without one), at the size its closest view needs.
+        CurrentMotionSource.reset();
+        if (motionChanged || Settings.Motion != 0) RereadNextForMotion();
     }
     if (Settings.RepeatMode != 2) Slides.MarkedOnly = false;
     if ((Phase == 2 && Settings.OutEffect != old.OutEffect) || (Phase == 3 && Settings.InEffect != old.InEffect)) {
@@ -188,6 +229,7 @@ void ShowCore::Hide() {
 
 void ShowCore::Quit() {
     StopTimer();
+    EndMotion();
     StopSounds(true, true);
     WriteShowControlBar(Settings.ShowControlBar, SettingsPath);
     if (IntervalChangedLive) WriteLiveInterval(Settings, SettingsPath);

@@ -89,6 +89,9 @@ public:
     // Lets the platform run (painting, timers) until the clock reaches `ms`; input
     // events stay queued for TakePendingInput.
     virtual void WaitUntil(double ms) = 0;
+    // While on, the platform calls the show's OnFrame once a display frame, between
+    // events (never from inside WaitUntil): a photo's pan and zoom is drawn that way.
+    virtual void RunFrames(bool on) { (void)on; }
     // The pending key-down events first, then the pending left-button events.
     virtual std::vector<PendingInput> TakePendingInput() = 0;
 

@@ -7,6 +7,8 @@
 void ShowCore::Step(bool preloadNext) {
     if (Interrupted || Closed) return;
     if (Phase == 1) {
+        // The photo stops where it is: its leave effect starts from the last frame shown.
+        EndMotion();
         if (!Slides.Advance()) {
             TogglePause(true);
             return;
@@ -38,6 +40,7 @@ void ShowCore::Step(bool preloadNext) {
         if (Closed || PhaseChanges != changes) return;
         Started = true;
         StartTimer();
+        StartMotion();
         if (preloadNext && LoadNext()) NextLoaded = true;
         SetPhase(1);
     }

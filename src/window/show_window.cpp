@@ -58,6 +58,8 @@ CShowWnd::CShowWnd(SlideList& slides, const std::string& settingsPath, const std
         }
         InCore([&] { ShowCore_->OnNoticeTimer(); });
     });
+    FrameTimer.setTimerType(Qt::PreciseTimer);
+    connect(&FrameTimer, &QTimer::timeout, this, &CShowWnd::OnFrameTimer);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &CShowWnd::OnApplicationStateChanged);
     // The release of a bar control whose press an effect step took, after the effect
     // loop has returned: the click runs its command as if the control had seen it all.
@@ -73,6 +75,7 @@ CShowWnd::CShowWnd(SlideList& slides, const std::string& settingsPath, const std
 
 CShowWnd::~CShowWnd() {
     AdvanceTimer.stop();
+    FrameTimer.stop();
     ScreenSaver.Release();
     // The bar goes before the core: nothing it reports while it is taken down reaches the show.
     disconnect(ShowBar_, nullptr, this, nullptr);
@@ -106,6 +109,23 @@ void CShowWnd::OnAdvanceTimer() {
     }
     const int id = AdvanceTimerId;
     if (!Ended) InCore([&] { ShowCore_->OnTimer(id); });
+}
+
+void CShowWnd::RunFrames(bool on) {
+    if (!on || Ended) {
+        FrameTimer.stop();
+        return;
+    }
+    // A precise timer at the display's frame interval (there is no vertical sync to wait
+    // for through QWidget); each frame's positions come from the clock, so a late or
+    // missed tick shows no step in the speed.
+    if (!FrameTimer.isActive()) FrameTimer.start(std::max(1, int(std::lround(FrameIntervalMs()))));
+}
+
+void CShowWnd::OnFrameTimer() {
+    // Between effect steps only input is taken; the show's frames wait for the loop.
+    if (Pump.IsWaiting() || Ended || CoreDepth > 0) return;
+    InCore([&] { ShowCore_->OnFrame(); });
 }
 
 bool CShowWnd::StartShow() {
@@ -293,6 +313,7 @@ void CShowWnd::Close() {
     Ended = true;
     AdvanceTimer.stop();
     NoticeTimer.stop();
+    FrameTimer.stop();
     HoldOffScreenSaver(false);
     hide();
     // The window and the core outlive every event loop running inside them: whoever owns

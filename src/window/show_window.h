@@ -51,6 +51,7 @@ public:
     void StartNoticeTimer(int durationMs) override;
     double NowMs() override;
     void WaitUntil(double ms) override;
+    void RunFrames(bool on) override;
     std::vector<PendingInput> TakePendingInput() override;
     void Invalidate(const ZRect& rect) override;
     void Validate(const ZRect& rect) override;
@@ -102,6 +103,7 @@ private:
     void InCore(Call&& call);
     void AfterOutermostCall();
     void OnAdvanceTimer();
+    void OnFrameTimer();
     QRect DeviceToLogical(const QRect& device) const;
     bool CopyIntoBackingStore(QPainter& painter, const QRegion& region);
     void ResizeFrame();
@@ -118,6 +120,7 @@ private:
     QImage FrameImage;
     QRegion InvalidRegion;  // device pixels
     QTimer AdvanceTimer;
+    QTimer FrameTimer;  // a photo's pan and zoom: one frame a display refresh
     int AdvanceTimerId = 0;
     bool TimerDue = false;  // expired while input was being taken between effect steps
     int TimerRun = 0;       // counts starts and stops of the advance timer

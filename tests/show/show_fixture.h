@@ -36,6 +36,7 @@ public:
     // Clock and input: input scheduled for the n-th pump.
     double NowMs() override { return Now; }
     void WaitUntil(double ms) override { Now = std::max(Now, ms); }
+    void RunFrames(bool on) override { FramesRunning = on; }
     std::vector<PendingInput> TakePendingInput() override {
         ++Pumps;
         std::vector<PendingInput> out;
@@ -146,6 +147,7 @@ public:
     ZRect Marked;
     int Focus = 0;
     std::vector<int> TimerStarts;
+    bool FramesRunning = false;  // the show asked for a call of OnFrame each display frame
     bool TimerRunning = false, TimerWorks = true, Visible = false, Minimised = false, ClosedWindow = false;
     std::vector<std::string> Asked, SoundLog;
     MessageAnswer Answer = MessageAnswer::No;

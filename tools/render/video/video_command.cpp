@@ -213,6 +213,8 @@ int RunVideo(const Args& args) {
     }
     // Random effects are drawn from the video clock, mixed: the same inputs give the same video.
     show->RandomClock = [p = platform.get()] { return int64_t(SplitMix(uint64_t(std::llround(p->NowMs()))) >> 1); };
+    // So are the photos' pan and zoom targets.
+    show->MotionSeed = 1;
 
     const std::string soundPath = show->Settings.SoundPath;
     if (!soundPath.empty() && !toFiles) {

@@ -25,7 +25,16 @@ void VideoPlatform::StopTimer(int) { TimerOn = false; }
 void VideoPlatform::WaitUntil(double ms) {
     // A frame lasts from its clock time to the next: the clock stops at the first frame
     // time at or after `ms` (a thousandth of a millisecond absorbs rounding).
-    while (!SinkFailed && NowMs() < ms - 1e-3) EmitFrame();
+    while (!SinkFailed && NowMs() < ms - 1e-3) {
+        // A photo that moves is drawn at each frame's own time, as the show draws it at
+        // each display refresh; with the clock the video's, the same inputs give the same frames.
+        if (FramesOn && Core && !InFrame) {
+            InFrame = true;
+            Core->OnFrame();
+            InFrame = false;
+        }
+        EmitFrame();
+    }
 }
 
 void VideoPlatform::EmitFrame() {

@@ -38,6 +38,7 @@ public:
     double NowMs() override { return double(FrameCount) * 1000.0 / Fps; }
     double FrameIntervalMs() override { return 1000.0 / Fps; }
     void WaitUntil(double ms) override;
+    void RunFrames(bool on) override { FramesOn = on; }
     std::vector<PendingInput> TakePendingInput() override { return {}; }
     void Invalidate(const ZRect& rect) override;
     void Validate(const ZRect& rect) override;
@@ -68,5 +69,7 @@ private:
     bool Shown = false, Changed = true, SinkFailed = false;
     int64_t FrameCount = 0;
     bool TimerOn = false;
+    bool FramesOn = false;  // the show draws a photo's motion before each frame
+    bool InFrame = false;
     double DueMs = 0;
 };
