@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
     // The arguments as bytes: a list's path is a file name, not necessarily valid text.
     CShowApp show(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), ExecutableFolder());
     QObject::connect(&show, &CShowApp::Finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    if (!show.Start()) return show.ExitCode();
-    return app.exec();
+    const int code = show.Start() ? app.exec() : show.ExitCode();
+    // The window has gone; the process goes too, without waiting for the sound device.
+    show.EndSound();
+    return code;
 }

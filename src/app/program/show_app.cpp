@@ -21,8 +21,19 @@ CShowApp::~CShowApp() {
     Album.reset();
 }
 
+void CShowApp::EndSound() {
+    if (SoundOut) SoundOut->LeaveForExit();
+}
+
 bool CShowApp::Start() {
     Exit = 1;
+    // Taken from the start; read by the event loop, so once the show window exists (a
+    // signal that came earlier waits in the pipe until then).
+    Signals = std::make_unique<EndSignals>();
+    connect(Signals.get(), &EndSignals::Received, this, [this] {
+        // Open dialogs (the settings sheet alone too) close as cancelled, then Escape.
+        if (ShowWindow) ShowWindow->OnEndRequested();
+    });
     // Another show ends before this one begins (or after 5 s, whichever comes first).
     Guard.Acquire(5000);
     // The dialogs' skin: DLG_P1.jpg ... DLG_P4.jpg from the program folder or its Resource/.

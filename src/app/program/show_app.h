@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "end_signals.h"
 #include "message_boxes.h"
 #include "instance_guard.h"
 #include "program_paths.h"
 #include "show_window.h"
 #include "slide_list.h"
 #include "zism.h"
+
+class SdlSoundPlayer;
 
 class CShowApp : public QObject {
     Q_OBJECT
@@ -29,6 +32,8 @@ public:
     // program ends at once with ExitCode().
     bool Start();
     int ExitCode() const { return Exit; }
+    // The program ends now: the sound stops without waiting for its device to close.
+    void EndSound();
 
     const std::string& ProgramFolder() const { return Folder; }
     const std::string& SettingsPath() const { return Settings; }
@@ -44,8 +49,10 @@ private:
     std::string Folder, Settings;
     int Exit = 0;
     InstanceGuard Guard;
+    // kill, Ctrl+C, a closed terminal: the show ends as with Escape.
+    std::unique_ptr<EndSignals> Signals;
     QtMessageBoxHost MessageBoxes;
     std::unique_ptr<SlideList> Album;
     std::unique_ptr<CShowWnd> ShowWindow;
-    std::unique_ptr<SoundPlayer> SoundOut;
+    std::unique_ptr<SdlSoundPlayer> SoundOut;
 };

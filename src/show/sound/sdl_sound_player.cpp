@@ -85,6 +85,9 @@ void ChooseSoundFont() {
 
 SdlSoundPlayer::SdlSoundPlayer(std::function<void(bool successful)> midiFinished)
     : MidiFinished(std::move(midiFinished)) {
+    // SDL would take SIGINT and SIGTERM for quit events of its own that nothing reads;
+    // the program ends on them itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     Opened = OpenMixer();
     if (!Opened) return;
     ChooseSoundFont();
@@ -106,6 +109,24 @@ SdlSoundPlayer::~SdlSoundPlayer() {
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlSoundPlayer::LeaveForExit() {
+    if (!Opened) return;
+    Mix_HookMusicFinished(nullptr);
+    Current.store(nullptr);
+    // Paused under the device's lock: once this returns the mixer's callback runs no
+    // more. (SDL_mixer does not say which device it opened; it is the only one open.)
+    for (SDL_AudioDeviceID id = 1; id <= 16; ++id)
+        if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) SDL_PauseAudioDevice(id, 1);
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    if (Wav) Mix_FreeChunk(Wav);
+    if (Midi) Mix_FreeMusic(Midi);
+    if (Music) Mix_FreeMusic(Music);
+    Wav = nullptr, Midi = Music = nullptr;
+    WavChannel = -1;
+    Opened = false;
 }
 
 bool SdlSoundPlayer::OpenMixer() {

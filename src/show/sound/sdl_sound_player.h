@@ -33,6 +33,13 @@ public:
     // Whether the sound is heard, or consumed by the dummy driver.
     bool OnDummyDriver() const { return Dummy; }
 
+    // The program is ending: every sound stops at once and the synthesiser is freed, the
+    // device is paused (its thread renders nothing more) and left for the end of the
+    // process to close. Closing it here would wait out the buffers: SDL's audio thread
+    // lets a closing device go only after two buffers' time, and a driver may drain its
+    // own first. The player does nothing afterwards; its destruction closes nothing.
+    void LeaveForExit();
+
     void PlayWav(const std::string& path, bool loop) override;
     void StopWav() override;
     void PlayMidi(const std::string& path) override;

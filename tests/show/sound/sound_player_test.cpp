@@ -17,6 +17,7 @@
 
 #include "player_fixture.h"
 
+#include <SDL.h>
 #include <SDL_mixer.h>
 
 #include "sdl_sound_player.h"
@@ -206,6 +207,36 @@ TEST_F(SoundPlayerTest, MidiEndSetsSoundPendingThroughTheShow) {
     ASSERT_TRUE(WaitForReport(8000));
     core.OnMidiFinished(lastSuccessful.load());
     EXPECT_TRUE(core.SoundPending);
+}
+
+// At the program's end the sound stops at once, and the device is not closed: closing
+// it would wait out its buffers. The process's end closes it.
+TEST_F(SoundPlayerTest, LeavingForExitStopsEverythingAndClosesNothing) {
+    WriteWav(dir + "beep.wav", 100);
+    WriteMidi(dir + "long.mid", 40, 96);
+    {
+        SdlSoundPlayer player(report);
+        ASSERT_TRUE(player.Available());
+        player.PlayWav(dir + "beep.wav", true);
+        player.PlayMidi(dir + "long.mid");
+        ASSERT_EQ(Mix_Playing(-1), 1);
+        ASSERT_EQ(Mix_PlayingMusic(), 1);
+        player.LeaveForExit();
+        EXPECT_EQ(Mix_Playing(-1), 0);
+        EXPECT_EQ(Mix_PlayingMusic(), 0);
+        EXPECT_FALSE(player.Available());
+        player.PlayWav(dir + "beep.wav", true);  // does nothing now
+        EXPECT_EQ(Mix_Playing(-1), 0);
+    }
+    // The player has gone and the device is still open, paused: nothing more is rendered.
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(2), SDL_AUDIO_PAUSED);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(reports.load(), 0);  // the stop was not reported as the piece's end
+    // Closed here, for the tests that follow in this process.
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(2), SDL_AUDIO_STOPPED);
 }
 
 }  // namespace
