@@ -14,6 +14,7 @@
 #include "program_fonts.h"
 #include "qt_translations.h"
 #include "show_app.h"
+#include "zhook_dlg.h"
 #include "window/window_fixture.h"
 
 class StartTest : public QObject {
@@ -130,6 +131,30 @@ private slots:
         QCOMPARE(title, QStringLiteral("Brisu"));
         QVERIFY(!text.isEmpty());
         QCOMPARE(buttons, QStringList{"OK"});
+    }
+
+    // Start-up hands the program folder to the skin, whose rule picks the folder once:
+    // without DLG_P1.jpg anywhere the others still come from Resource/ (not Resource/Resource/).
+    void skinPicturesWithoutTheFirst() {
+        QTemporaryDir other;
+        const QString folder = other.path() + "/";
+        QVERIFY(QDir().mkpath(folder + "Resource"));
+        for (const char* name : {"DLG_P2.jpg", "DLG_P3.jpg", "DLG_P4.jpg"}) {
+            QImage image(12, 12, QImage::Format_RGB32);
+            image.fill(QColor(200, 180, 150));
+            QVERIFY(image.save(folder + "Resource/" + name, "JPG"));
+        }
+        CShowApp app({"/lst:" + elsewhere + "manca.lst"}, folder.toStdString());
+        QTimer::singleShot(0, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+        });
+        QVERIFY(!app.Start());
+        QVERIFY(!TheHookDlg().Picture(SkinSlot::Background));
+        for (SkinSlot slot : {SkinSlot::Second, SkinSlot::Button, SkinSlot::Pressed}) {
+            QVERIFY(TheHookDlg().Picture(slot));
+            QCOMPARE(TheHookDlg().Picture(slot)->Width(), 12);
+        }
+        TheHookDlg().DeletePictures();
     }
 
     void questionsHaveItalianButtons() {

@@ -9,7 +9,6 @@
 
 namespace {
 constexpr char kSettingsFile[] = "Brisu.ini";
-constexpr char kFirstSkinPicture[] = "DLG_P1.jpg";
 
 QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
@@ -38,7 +37,3 @@ QString SettingsFilePath(const QString& programFolder, const std::function<bool(
     return own;
 }
 
-QString SkinFolder(const QString& programFolder) {
-    const QString folder = WithSlash(programFolder);
-    return QFileInfo::exists(folder + kFirstSkinPicture) ? folder : folder + "Resource/";
-}

@@ -13,6 +13,3 @@ QString SettingsFilePath(const QString& programFolder);
 QString SettingsFilePath(const QString& programFolder, const std::function<bool(const QString& path)>& isWritable,
                          const QString& configFolder);
 
-// The folder of the skin pictures, ending in '/': the program folder when "DLG_P1.jpg" lies
-// directly in it, otherwise its "Resource/" subfolder. The first picture decides for all.
-QString SkinFolder(const QString& programFolder);

@@ -36,8 +36,9 @@ bool CShowApp::Start() {
     });
     // Another show ends before this one begins (or after 5 s, whichever comes first).
     Guard.Acquire(5000);
-    // The dialogs' skin: DLG_P1.jpg ... DLG_P4.jpg from the program folder or its Resource/.
-    SetupSkin(LoadString(501), ToStd(SkinFolder(QString::fromStdString(Folder))));
+    // The dialogs' skin: DLG_P1.jpg ... DLG_P4.jpg from the program folder or its Resource/
+    // (the skin's own rule, applied there once).
+    SetupSkin(LoadString(501), Folder);
     Settings = ToStd(SettingsFilePath(QString::fromStdString(Folder)));
     Album = std::make_unique<SlideList>(Folder, kProgramName, MessageBoxes);
     const bool made = Album->CreateShowWindow([this](SlideList& slides, const std::string&, const std::string&) -> ShowHost* {

@@ -20,9 +20,8 @@ bool SetupSkin(const std::string& background, const std::string& second, const s
 
 // The start-up call: the four standard names DLG_P1.jpg ... DLG_P4.jpg from `programFolder`
 // (the executable's folder with its trailing '/') or its "Resource/" subfolder; `faceName`
-// is string 501, the dialog font face name. Passing the skin folder already chosen by the
-// same rule (SkinFolder of program_paths.h) gives the same pictures: that folder holds
-// DLG_P1.jpg itself.
+// is string 501, the dialog font face name. The folder rule is applied here, once: pass the
+// program folder, not a skin folder chosen already.
 bool SetupSkin(const std::string& faceName, const std::string& programFolder);
 
 // The face name handed to SetupSkin: kept, the dialogs choose their own fonts.

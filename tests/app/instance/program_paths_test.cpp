@@ -79,25 +79,6 @@ private slots:
         QVERIFY(path.endsWith("/Brisu.ini"));
         QCOMPARE(SettingsFilePath(program), program + "Brisu.ini");
     }
-
-    void skinFolder_data() {
-        QTest::addColumn<QStringList>("files");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("first picture beside the program") << QStringList{"DLG_P1.jpg"} << "";
-        QTest::newRow("first picture in Resource") << QStringList{"Resource/DLG_P1.jpg"} << "Resource/";
-        QTest::newRow("none anywhere") << QStringList{} << "Resource/";
-        // The first picture alone decides for all four.
-        QTest::newRow("only a later picture beside") << QStringList{"DLG_P2.jpg", "Resource/DLG_P1.jpg"} << "Resource/";
-        QTest::newRow("name differs in case") << QStringList{"dlg_p1.jpg"} << "Resource/";
-    }
-    void skinFolder() {
-        QFETCH(QStringList, files);
-        QFETCH(QString, expected);
-        QVERIFY(QDir().mkpath(program + "Resource"));
-        for (const QString& name : files) Write(program + name, "x");
-        QCOMPARE(SkinFolder(program), program + expected);
-        QCOMPARE(SkinFolder(program.chopped(1)), program + expected);
-    }
 };
 
 QTEST_GUILESS_MAIN(ProgramPathsTest)

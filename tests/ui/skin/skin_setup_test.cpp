@@ -48,6 +48,8 @@ class SkinSetupTest : public QObject {
 
     void folderRule_data();
     void folderRule();
+    void pictureFolder_data();
+    void pictureFolder();
     void failedReloadDrawsTheFill();
     void picturesBesideTheProgram();
 };
@@ -76,6 +78,32 @@ void SkinSetupTest::folderRule() {
     QCOMPARE(SetupSkin("MS Sans Serif", folder.path().toStdString() + "/"), all);
     QCOMPARE(SlotWidths(), widths);
     QCOMPARE(QString::fromStdString(SkinFontName()), QString("MS Sans Serif"));
+}
+
+// The folder alone, for any files: the first picture's name decides, exactly as written.
+void SkinSetupTest::pictureFolder_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("first picture beside the program") << QStringList{"DLG_P1.jpg"} << "";
+    QTest::newRow("first picture in Resource") << QStringList{"Resource/DLG_P1.jpg"} << "Resource/";
+    QTest::newRow("none anywhere") << QStringList{} << "Resource/";
+    QTest::newRow("only a later picture beside") << QStringList{"DLG_P2.jpg", "Resource/DLG_P1.jpg"} << "Resource/";
+    QTest::newRow("name differs in case") << QStringList{"dlg_p1.jpg"} << "Resource/";
+}
+
+void SkinSetupTest::pictureFolder() {
+    QFETCH(QStringList, files);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString program = dir.path() + "/";
+    QVERIFY(QDir().mkpath(program + "Resource"));
+    for (const QString& name : files) {
+        QFile file(program + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    QCOMPARE(QString::fromStdString(SkinPictureFolder(program.toStdString(), "DLG_P1.jpg")), program + expected);
+    QCOMPARE(QString::fromStdString(SkinPictureFolder(program.chopped(1).toStdString(), "DLG_P1.jpg")), program + expected);
 }
 
 // A second loading that cannot read a picture leaves its slot's picture emptied; the
