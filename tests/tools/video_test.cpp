@@ -372,6 +372,30 @@ TEST_F(VideoCommand, UnreadablePicturesAreSkippedAndSaid) {
     EXPECT_EQ(FramesIn(dir), 2 * (10 + 5) + 10);
 }
 
+// --frames makes its folder, with the parents it needs, as other commands do; only a path
+// that is there and is no folder (or under a file) is refused.
+TEST_F(VideoCommand, TheFramesFolderIsMadeWhenItIsMissing) {
+    MakeAlbum(kFast);
+    std::ofstream(dir + "file") << "x";
+    struct Case {
+        std::string Folder;
+        int Status;
+        std::string Message;
+    };
+    const Case cases[] = {
+        {dir + "new", 0, ""},
+        {dir + "made/with/parents/", 0, ""},
+        {dir + "file", 1, "is not a folder"},
+        {dir + "file/under", 1, "cannot make the folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Folder);
+        EXPECT_EQ(Run("--frames " + c.Folder), c.Status) << Read("err");
+        if (c.Status == 0) EXPECT_EQ(FramesIn(c.Folder), 3 * (10 + 5) + 2 * 10);
+        else EXPECT_NE(Read("err").find(c.Message), std::string::npos) << Read("err");
+    }
+}
+
 TEST_F(VideoCommand, ClearMessagesForWhatItCannotDo) {
     MakeAlbum(kFast);
     struct Case {

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -32,6 +34,18 @@ constexpr int kFadeMs = 1000;        // the sound fades out over the video's las
 bool IsFolder(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The folder for --frames, made with its parents when it does not exist; an empty
+// message when it is there, otherwise what is wrong with it.
+std::string MakeFramesFolder(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (std::filesystem::is_directory(status)) return "";
+    if (std::filesystem::exists(status)) return path + " is not a folder, for the frames";
+    if (!std::filesystem::create_directories(path, error) && !IsFolder(path))
+        return "cannot make the folder " + path + " for the frames: " + error.message();
+    return "";
 }
 
 bool IsFile(const std::string& path) {
@@ -141,7 +155,10 @@ int RunVideo(const Args& args) {
     if (format.Quality < 0 || format.Quality > 100) throw UsageError{"--quality: from 0 to 100"};
     const std::string settingsPath = args.Value("--settings").value_or(SettingsFilePath());
     if (args.Has("--settings") && !IsFile(settingsPath)) return Fail("cannot read the settings " + settingsPath);
-    if (!framesDir.empty() && !IsFolder(framesDir)) return Fail("no folder " + framesDir + " for the frames");
+    if (!framesDir.empty()) {
+        const std::string problem = MakeFramesFolder(framesDir);
+        if (!problem.empty()) return Fail(problem);
+    }
 
     // The captions are drawn with Qt's painter on an offscreen image: no display is needed.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
