@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "effect_codes.h"
+#include "motion_frame.h"
 #include "picture_files.h"
 
 namespace {
@@ -46,6 +47,8 @@ void EffectPreview::TakeSettings(const PreviewSettings& settings) {
     const PreviewSettings old = Settings;
     Settings = settings;
     if (settings.ViewSize != old.ViewSize || settings.BGColor != old.BGColor) FullRepaint = true;
+    // A frame held from a motion of other settings is not the picture these show.
+    if (settings.ViewSize != old.ViewSize || settings.Motion != old.Motion) HeldFrame.reset();
     if (settings.ClipPath != old.ClipPath) {
         FullRepaint = true;
         if (Started) LoadClipTile();
@@ -158,6 +161,10 @@ int EffectPreview::BeginLeave() {
     EndPhase();
     Picture.CopyImage(*TestPicture, kStoreAny);
     FitPicture(Picture);
+    // After a motion the picture leaves from the frame it stopped on.
+    if (HeldFrame && HeldFrame->Width() == Picture.Width() && HeldFrame->Height == Picture.Height)
+        Picture.CopyPixels(*HeldFrame);
+    HeldFrame.reset();
     Composition = std::make_unique<ZIsm>();
     Composition->CopyImage(Picture, kStoreAny);
     Next.Clear();
@@ -181,6 +188,10 @@ int EffectPreview::BeginEnter(bool play) {
     AreaDirty = true;
     Picture.CopyImage(*TestPicture, kStoreAny);
     FitPicture(Picture);
+    HeldFrame.reset();
+    // A picture that is to move enters at its motion's first frame.
+    if (MotionDue() && PrepareMotion(Picture))
+        DrawMotionFrame(*MotionSource, MotionFrame{Plan, MotionZoom(Settings.Motion), 0, 1}, Picture);
     LayoutPicture(Picture, nullptr);
     Composition = std::make_unique<ZIsm>();
     Composition->CopyImage(Picture, kStoreAny);
@@ -213,6 +224,42 @@ void EffectPreview::EndPhase() {
     Phase = NoPhase;
     Picture.Clear();
     Next.Clear();
+}
+
+bool EffectPreview::PrepareMotion(const ZIsm& fitted) {
+    // The test picture at the size the closest view needs, without its frame; the plan
+    // alternates zooming in and out from one picture to the next.
+    const MotionSize grown = GrownSize(fitted.Width(), fitted.Height, MotionZoom(Settings.Motion));
+    auto source = std::make_unique<ZIsm>();
+    if (!source->Create(ZISM_24BIT, grown.Width, grown.Height, 0, nullptr, 0, 0, kStoreAny) ||
+        !source->Scale(TestPicture.get())) {
+        MotionSource.reset();
+        return false;
+    }
+    MotionSource = std::move(source);
+    Plan = PickMotionPlan(uint64_t(MotionCount), MotionCount % 2 == 0);
+    ++MotionCount;
+    return true;
+}
+
+bool EffectPreview::BeginMotion() {
+    InMotion = false;
+    if (!MotionDue() || !MotionSource || !Composition || !Composition->HasPicture()) return false;
+    InMotion = true;
+    return true;
+}
+
+void EffectPreview::DrawMotion(double progress) {
+    if (!InMotion) return;
+    if (DrawMotionFrame(*MotionSource, MotionFrame{Plan, MotionZoom(Settings.Motion), progress, 1}, *Composition))
+        ShowStep();
+}
+
+void EffectPreview::EndMotion() {
+    if (!InMotion) return;
+    InMotion = false;
+    HeldFrame = std::make_unique<ZIsm>();
+    if (!HeldFrame->CopyImage(*Composition, kStoreAny)) HeldFrame.reset();
 }
 
 void EffectPreview::RunLeave(const StepHook& afterStep) {

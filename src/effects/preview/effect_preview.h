@@ -13,6 +13,7 @@
 #include <string>
 
 #include "effect_codes.h"
+#include "motion_path.h"
 #include "preview_canvas.h"
 #include "transition.h"
 
@@ -23,6 +24,7 @@ struct PreviewSettings {
     int OutEffect = 0, OutDirection = 0;
     uint32_t BGColor = 0;  // 0x00BBGGRR
     std::string ClipPath;  // empty for none
+    int Motion = 0;        // pan and zoom between cycles: 0 off, 1 gentle, 2 strong
     bool operator==(const PreviewSettings&) const = default;
 };
 
@@ -56,6 +58,16 @@ public:
     void ExchangePictures() { std::swap(TestPicture, OtherTestPicture); }
     void FinishCycle() { Started = true; }
 
+    // Pan and zoom of the picture on show, in miniature, after it has entered (with the
+    // Motion setting on; the entering picture is then the motion's first frame).
+    // BeginMotion is false with Motion off; DrawMotion draws and shows the frame at
+    // `progress` (0 to 1); EndMotion keeps the last frame for the leave effect that
+    // follows. MotionDue says whether a motion follows an enter.
+    bool MotionDue() const { return MotionZoom(Settings.Motion) > 0; }
+    bool BeginMotion();
+    void DrawMotion(double progress);
+    void EndMotion();
+
     // The pieces, exposed for tests.
     void MakeTestPictures();
     bool FitPicture(ZIsm& picture) const;
@@ -82,6 +94,14 @@ private:
     bool Play = false;
     int StoredEffect = 0;  // restored when the phase ends; a random direction stays
     ZIsm Picture, Next;    // the phase's fitted copies
+    // The picture on show as its motion draws from, the motion's path, and the frame it
+    // ended on (the next leave starts from it).
+    std::unique_ptr<ZIsm> MotionSource;
+    MotionPlan Plan;
+    int MotionCount = 0;
+    bool InMotion = false;
+    std::unique_ptr<ZIsm> HeldFrame;
+    bool PrepareMotion(const ZIsm& fitted);
     EffectClock Clock;
     PreviewCanvas Client;
 };

@@ -5,11 +5,15 @@
 
 void PreviewSequence::Start(Kind kind, double nowMs) {
     Stop();
+    const bool motion = Preview.MotionDue();
     switch (kind) {
         case Opening: Segments = {CycleLeave, CycleEnter}; break;
-        case WithEffects: Segments = {CycleLeave, CycleEnter, Pause, CycleLeave, CycleEnter}; break;
+        case WithEffects:
+            Segments = {CycleLeave, CycleEnter, motion ? Motion : Pause, CycleLeave, CycleEnter};
+            break;
         case Still: Segments = {StillEnter}; break;
     }
+    if (motion) Segments.push_back(Motion);
     Next = 0;
     Begun = false;
     Shown = 0;
@@ -18,6 +22,7 @@ void PreviewSequence::Start(Kind kind, double nowMs) {
 
 void PreviewSequence::Stop() {
     if (Running() && Begun) {
+        if (Segments[Next] == Motion) Preview.EndMotion();
         Preview.EndPhase();
         // A picture that has begun to enter is the one on show: the next cycle starts by
         // letting it leave.
@@ -38,13 +43,16 @@ bool PreviewSequence::BeginSegment() {
             break;
         case StillEnter: PhaseSteps = Preview.BeginEnter(false); break;
         case Pause: PhaseSteps = 0; break;
+        case Motion: PhaseSteps = 0; break;
     }
     Begun = true;
+    if (Segments[Next] == Motion) return Preview.BeginMotion();
     return PhaseSteps > 0 || Segments[Next] == Pause;
 }
 
 void PreviewSequence::EndSegment() {
-    if (Segments[Next] != Pause) Preview.EndPhase();
+    if (Segments[Next] == Motion) Preview.EndMotion();
+    else if (Segments[Next] != Pause) Preview.EndPhase();
     if (Segments[Next] == CycleEnter) Preview.FinishCycle();
     Begun = false;
     ++Next;
@@ -68,6 +76,17 @@ bool PreviewSequence::Advance(double nowMs) {
     while (Running()) {
         if (!Begun && !BeginSegment()) {
             EndSegment();  // a leave that is not due takes no time
+            continue;
+        }
+        if (Segments[Next] == Motion) {
+            // Drawn from the clock at every display frame, as the show draws it.
+            const double progress = std::min(1.0, (nowMs - SegmentStartMs) / kMotionMs);
+            Preview.DrawMotion(progress);
+            ++Shown;
+            painted = true;
+            if (progress < 1) break;
+            EndSegment();
+            SegmentStartMs += kMotionMs;
             continue;
         }
         const bool pause = Segments[Next] == Pause;

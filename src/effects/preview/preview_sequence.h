@@ -17,6 +17,9 @@ public:
     };
     static constexpr double kStepMs = 1000.0 / kPreviewSteps;
     static constexpr double kPauseMs = 500;
+    // With Motion on, the picture on show pans and zooms this long after each enter (in
+    // place of the pause between the cycles).
+    static constexpr double kMotionMs = 2000;
 
     explicit PreviewSequence(EffectPreview& preview) : Preview(preview) {}
 
@@ -34,7 +37,7 @@ public:
     int StepsShown() const { return Shown; }
 
 private:
-    enum Segment { CycleLeave, CycleEnter, Pause, StillEnter };
+    enum Segment { CycleLeave, CycleEnter, Pause, StillEnter, Motion };
     bool BeginSegment();
     void EndSegment();
     void DrawDue(int k);

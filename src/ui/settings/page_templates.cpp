@@ -58,6 +58,10 @@ const DialogTemplate& EffectPageTemplate() {
         {IdEffectSlow, RadioButton, "Lento", 22, 87, 50, 10, kGroupStart},
         {IdEffectMedium, RadioButton, "Medio", 98, 87, 50, 10},
         {IdEffectFast, RadioButton, "Veloce", 174, 87, 50, 10},
+        // Pan and zoom: on or off, and how far (values 1 and 2 by position, after "off").
+        {IdMotion, CheckBox, "Zoom e panoramica", 8, 116, 84, 10},
+        {IdMotionGentle, RadioButton, "Leggero", 98, 116, 50, 10, kGroupStart},
+        {IdMotionStrong, RadioButton, "Forte", 174, 116, 50, 10},
     }};
     return t;
 }

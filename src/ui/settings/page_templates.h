@@ -23,4 +23,6 @@ enum SettingsControl {
     // Free intervals, album order and shuffle, the time of day.
     IdSpeedCustom = 2201, IdIntervalSpin = 2202, IdOrderGroupBox = 2203, IdOrderName = 2204, IdOrderDate = 2205,
     IdShuffle = 2206, IdShowTime = 2207,
+    // Pan and zoom while a photo is shown.
+    IdMotion = 2441, IdMotionGentle = 2442, IdMotionStrong = 2443,
 };

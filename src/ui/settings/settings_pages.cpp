@@ -138,6 +138,17 @@ CPropPageTransEffect::CPropPageTransEffect() : CSettingsPage(EffectPageTemplate(
             ReadControls();
             RefreshPreview(true);
         });
+    MotionBox = control<QCheckBox>(IdMotion);
+    MotionGroup = radioGroup(IdMotionGentle);
+    // The preview plays the cycles again with the photo moving (or still) between them.
+    connect(MotionBox, &QCheckBox::clicked, this, [this] {
+        ReadControls();
+        RefreshPreview(true);
+    });
+    connect(MotionGroup, &QButtonGroup::idClicked, this, [this] {
+        ReadControls();
+        RefreshPreview(true);
+    });
 }
 
 void CPropPageTransEffect::ReadControls() {
@@ -146,6 +157,9 @@ void CPropPageTransEffect::ReadControls() {
     InEffectIndex = InEffectList->currentIndex();
     OutEffect = OutEffectList->currentIndex();
     OutDirection = OutDirectionList->currentIndex();
+    const bool strong = CheckedRadio(MotionGroup) == 1;
+    Motion = MotionBox->isChecked() ? (strong ? 2 : 1) : 0;
+    for (QAbstractButton* button : MotionGroup->buttons()) button->setEnabled(MotionBox->isChecked());
 }
 
 void CPropPageTransEffect::WriteControls() {
@@ -155,6 +169,10 @@ void CPropPageTransEffect::WriteControls() {
         const QSignalBlocker block(list);
         list->setCurrentIndex(value >= 0 && value < list->count() ? value : -1);
     }
+    MotionBox->setChecked(Motion > 0);
+    // Off keeps the choice shown: gentle unless strong was chosen.
+    if (Motion > 0 || CheckedRadio(MotionGroup) < 0) SetCheckedRadio(MotionGroup, Motion == 2 ? 1 : 0);
+    for (QAbstractButton* button : MotionGroup->buttons()) button->setEnabled(Motion > 0);
 }
 
 void CPropPageTransEffect::OnInitDialog() {

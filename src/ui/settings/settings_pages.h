@@ -78,6 +78,9 @@ public:
     CPropPageTransEffect();
     int EffectSpeed = -1, InDirection = -1, InEffectIndex = -1, OutEffect = -1, OutDirection = -1;
     int InEffect = 0;  // the enter effect code; the enter list has no "Movimento"
+    // Pan and zoom: 0 off, 1 gentle, 2 strong; the check box turns it on, the two buttons
+    // choose how far (the choice is kept while it is off).
+    int Motion = 0;
     void ReadControls() override;
     void WriteControls() override;
 
@@ -90,6 +93,8 @@ private:
     void InEffectChanged();
     void OutEffectChanged();
     QButtonGroup* SpeedGroup;
+    QCheckBox* MotionBox;
+    QButtonGroup* MotionGroup;
 };
 
 class CPropPageBackground : public CSettingsPage {

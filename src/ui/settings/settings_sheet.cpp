@@ -49,6 +49,7 @@ void CPropSheetSetting::SetFields(const ShowSettings& s) {
     Effect->InDirection = s.InDirection;
     Effect->OutEffect = s.OutEffect;
     Effect->OutDirection = s.OutDirection;
+    Effect->Motion = s.Motion;
     Background->BGColor = s.BGColor;
     Background->ClipPath = s.ClipPath;
     Background->SoundPath = s.SoundPath;
@@ -82,6 +83,7 @@ ShowSettings CPropSheetSetting::Fields(const ShowSettings& settings) const {
     s.InDirection = Effect->InDirection;
     s.OutEffect = Effect->OutEffect;
     s.OutDirection = Effect->OutDirection;
+    if (Effect->Motion >= 0 && Effect->Motion <= 2) s.Motion = Effect->Motion;
     s.BGColor = Background->BGColor;
     s.ClipPath = Background->ClipPath;
     s.SoundPath = Background->SoundPath;
@@ -98,6 +100,7 @@ PreviewSettings CPropSheetSetting::PreviewedSettings() const {
     p.OutDirection = Effect->OutDirection;
     p.BGColor = Background->BGColor;
     p.ClipPath = Background->ClipPath;
+    p.Motion = std::clamp(Effect->Motion, 0, 2);
     return p;
 }
 

@@ -302,6 +302,48 @@ TEST(PreviewSequenceTest, ANewStartReplacesTheRunningSequenceAndRestoresRandom) 
     EXPECT_TRUE(preview.Started);
 }
 
+// With Motion on the picture on show pans and zooms between the cycles, drawn from the
+// clock inside its white frame, and the next leave starts from the frame it stopped on.
+TEST(PreviewSequenceTest, MotionRunsBetweenTheCyclesAndTheLeaveStartsFromItsLastFrame) {
+    PreviewSettings settings = Effects(EffectDissolve, 0, EffectDissolve, 0, 2, 0x102030);
+    settings.Motion = 2;
+    EffectPreview preview(1920, 1080);
+    preview.TakeSettings(settings);
+    ASSERT_TRUE(preview.Show(116, 125));
+    PreviewSequence sequence(preview);
+    sequence.Start(PreviewSequence::Opening, 0);
+    sequence.Advance(999);
+    const std::vector<uint8_t> entered = Rows(*preview.Composition);
+    // The motion follows the enter: frames change from one moment to the next.
+    std::vector<uint8_t> previous = entered;
+    for (double t = 1100; t <= 3000; t += 400) {
+        ASSERT_TRUE(sequence.Advance(t));
+        const std::vector<uint8_t> now = Rows(*preview.Composition);
+        EXPECT_NE(now, previous) << t;
+        previous = now;
+        const ZIsm& c = *preview.Composition;
+        for (int x = 0; x < c.Width(); ++x) ASSERT_EQ(Pixel(c, x, 0), 0xFFFFFFu);  // the frame stays
+        ExpectCompositionAt(preview, c);
+    }
+    sequence.Advance(3000);
+    EXPECT_FALSE(sequence.Running());  // the motion ended and holds
+    const std::vector<uint8_t> last = Rows(*preview.Composition);
+    // The next cycle's first leave step dissolves from the held frame.
+    sequence.Start(PreviewSequence::WithEffects, 5000);
+    sequence.Advance(5000);
+    const ZIsm& c = *preview.Composition;
+    const std::vector<uint8_t> leaving = Rows(c);
+    ASSERT_EQ(leaving.size(), last.size());
+    double most = 0;
+    for (size_t i = 0; i < last.size(); ++i) most = std::max(most, std::abs(double(leaving[i]) - double(last[i])));
+    EXPECT_LT(most, 8);  // one step of 250 from it
+    // Between the cycles: the motion in place of the pause, and after the second again.
+    sequence.Advance(7100);
+    EXPECT_TRUE(sequence.Running());
+    sequence.Advance(20000);
+    EXPECT_FALSE(sequence.Running());
+}
+
 TEST(PreviewRenderTest, WritesTheClientAreaAfterEveryKthStep) {
     char folder[] = "/tmp/brisu-preview-render-XXXXXX";
     ASSERT_TRUE(mkdtemp(folder));

@@ -299,6 +299,46 @@ private slots:
         QCOMPARE(open.Sheet.Fields(in).InEffect, effect);
     }
 
+    // Pan and zoom: the check box turns it on, the two buttons choose how far; the
+    // preview plays the cycles again with the photo moving between them.
+    void motionCheckBoxAndItsTwoSteps() {
+        OpenSheet open(Sample(), 2);
+        CPropPageTransEffect* page = open.Sheet.Effect;
+        auto* box = Control<QCheckBox>(page, IdMotion);
+        auto* gentle = Control<QRadioButton>(page, IdMotionGentle);
+        auto* strong = Control<QRadioButton>(page, IdMotionStrong);
+        QCOMPARE(box->text(), QStringLiteral("Zoom e panoramica"));
+        QVERIFY(!box->isChecked());
+        QVERIFY(!gentle->isEnabled() && !strong->isEnabled());
+        QVERIFY(gentle->isChecked());  // the choice offered when it is turned on
+        Click(box);
+        QCOMPARE(page->Motion, 1);
+        QVERIFY(strong->isEnabled());
+        QCOMPARE(open.Sheet.Preview->Core().Settings.Motion, 1);
+        QVERIFY(open.Sheet.Preview->Running());
+        Click(strong);
+        QCOMPARE(page->Motion, 2);
+        QCOMPARE(open.Sheet.Preview->Core().Settings.Motion, 2);
+        Click(box);
+        QCOMPARE(page->Motion, 0);
+        QVERIFY(strong->isChecked());  // kept for the next time it is turned on
+        Click(box);
+        QCOMPARE(page->Motion, 2);
+        open.Sheet.accept();
+        QCOMPARE(open.Sheet.Fields(Sample()).Motion, 2);
+    }
+
+    void aStoredStrongMotionShowsChecked() {
+        ShowSettings in = Sample();
+        in.Motion = 2;
+        OpenSheet open(in, 2);
+        CPropPageTransEffect* page = open.Sheet.Effect;
+        QVERIFY(Control<QCheckBox>(page, IdMotion)->isChecked());
+        QVERIFY(Control<QRadioButton>(page, IdMotionStrong)->isChecked());
+        open.Sheet.accept();
+        QCOMPARE(open.Sheet.Fields(in).Motion, 2);
+    }
+
     void moveAsLeaveEffectRulesOutAnEnterEffect() {
         OpenSheet open(Sample(), 2);
         CPropPageTransEffect* page = open.Sheet.Effect;
