@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "effect_codes.h"
+#include "motion_path.h"
 #include "parallel_rows.h"
 #include "show_window.h"
 #include "slide_list.h"
@@ -117,6 +118,33 @@ void BM_EffectStepPresentedOneThread(benchmark::State& state) {
     BM_EffectStepPresented(state);
 }
 
+// Arguments: screen width and height, fitted picture width and height, Motion (1 or 2).
+// One frame of a photo's pan and zoom as the show draws it at a display refresh: the view
+// resampled from the photo read for its closest view, the white frame, and the frame
+// presented; the progress runs through the motion so that every scale is met.
+void BM_MotionFramePresented(benchmark::State& state) {
+    Presenter p(int(state.range(0)), int(state.range(1)), int(state.range(2)), int(state.range(3)));
+    ShowCore& core = p.window->Core();
+    core.Settings.Motion = int(state.range(4));
+    const MotionSize grown = GrownSize(int(state.range(2)), int(state.range(3)), MotionZoom(core.Settings.Motion));
+    core.CurrentMotionSource = Picture(grown.Width, grown.Height, 4);
+    core.CurrentMotion = PickMotionPlan(7, true);
+    core.StartMotion();
+    int i = 0;
+    for (auto _ : state) {
+        // The moment is set for each frame: the benchmark's own clock would end the motion.
+        core.MotionElapsedMs = core.MotionDurationMs() * ((i++ * 37) % 100) / 100.0;
+        core.MotionShown = -1;
+        core.OnFrame();
+    }
+    core.EndMotion();
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(2) * state.range(3) * 4);
+}
+void BM_MotionFramePresentedOneThread(benchmark::State& state) {
+    const ThreadLimit one(1);
+    BM_MotionFramePresented(state);
+}
+
 // A 24-megapixel photograph-like JPEG (6000 x 4000, smooth shades with grain), made once.
 const std::string& BigJpeg() {
     static QTemporaryDir dir;
@@ -199,6 +227,22 @@ BENCHMARK(BM_EffectStepPresentedOneThread)
     ->Args({EffectDissolve, 3840, 2160, 3840, 2160})
     ->Args({EffectWipe, 3840, 2160, 3840, 2160})
     ->Args({EffectGrid, 3840, 2160, 3840, 2160})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_MotionFramePresented)
+    // The photo over the whole screen; the largest of view sizes 0-2 on a 4K screen (a
+    // 4:3 photo at "Ingrandita"); the default view size; each strong (25 %), the largest
+    // also gentle (10 %).
+    ->Args({3840, 2160, 3840, 2160, 2})
+    ->Args({3840, 2160, 1944, 1458, 2})
+    ->Args({3840, 2160, 1944, 1458, 1})
+    ->Args({3840, 2160, 1920, 1440, 2})
+    ->Args({1920, 1080, 1920, 1080, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_MotionFramePresentedOneThread)
+    ->Args({3840, 2160, 3840, 2160, 2})
+    ->Args({3840, 2160, 1944, 1458, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_StartToFirstPicture)->Unit(benchmark::kMillisecond)->UseRealTime();

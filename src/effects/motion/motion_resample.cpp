@@ -7,9 +7,16 @@
 
 #include "parallel_rows.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
-// Weights in 1/256: a vertical sum of two rows fits 16 bits (255 x 256).
-constexpr int kOne = 256;
+// Weights in 1/128: a vertical sum of two rows (255 x 128) fits a signed 16-bit lane, and
+// a horizontal sum of two of those (x 128) a 32-bit one. Positions are thus kept to 1/128
+// of a pixel, far below what a slow pan shows.
+constexpr int kShift = 7;
+constexpr int kOne = 1 << kShift;
 
 bool Plain24(const ZIsm& p) { return p.HasPicture() && p.ImageType == ZISM_24BIT && !p.WrapOn && p.DataBlock; }
 
@@ -43,21 +50,62 @@ Taps MakeTaps(int n, int length, double start, double extent) {
     return taps;
 }
 
-// The vertical blend of two source rows over pixels [from, to), in 1/256 (vectorised).
-void BlendRows(const uint8_t* a, const uint8_t* b, int weight, uint16_t* out, int count) {
-    const uint16_t wa = uint16_t(kOne - weight), wb = uint16_t(weight);
-    for (int i = 0; i < count; ++i) out[i] = uint16_t(a[i] * wa + b[i] * wb);
+// The vertical blend of two source rows, `count` bytes, in 1/128 (vectorised).
+void BlendRows(const uint8_t* a, const uint8_t* b, int weight, int16_t* out, int count) {
+    const int16_t wa = int16_t(kOne - weight), wb = int16_t(weight);
+    for (int i = 0; i < count; ++i) out[i] = int16_t(a[i] * wa + b[i] * wb);
 }
 
-// The horizontal pass: each output pixel from two neighbours of the blended row.
-void BlendColumns(const uint16_t* v, const int* first, const uint16_t* weight, uint8_t* out, int n) {
+inline uint8_t Round(int32_t sum) { return uint8_t((sum + (1 << (2 * kShift - 1))) >> (2 * kShift)); }
+
+// The horizontal pass: each output pixel from two neighbours of the blended row; the
+// weights of a pixel are (first's, second's) as the low and high halves of a word.
+void BlendColumnsScalar(const int16_t* v, const int* first, const uint32_t* weights, uint8_t* out, int n) {
     for (int i = 0; i < n; ++i) {
-        const uint16_t* p = v + first[i] * 3;
-        const uint32_t wb = weight[i], wa = kOne - wb;
-        out[3 * i] = uint8_t((p[0] * wa + p[3] * wb + 32768) >> 16);
-        out[3 * i + 1] = uint8_t((p[1] * wa + p[4] * wb + 32768) >> 16);
-        out[3 * i + 2] = uint8_t((p[2] * wa + p[5] * wb + 32768) >> 16);
+        const int16_t* p = v + first[i] * 3;
+        const int32_t wa = int32_t(weights[i] & 0xFFFF), wb = int32_t(weights[i] >> 16);
+        out[3 * i] = Round(p[0] * wa + p[3] * wb);
+        out[3 * i + 1] = Round(p[1] * wa + p[4] * wb);
+        out[3 * i + 2] = Round(p[2] * wa + p[5] * wb);
     }
+}
+
+#if defined(__x86_64__)
+// One pixel's pair of neighbours interleaved by channel and multiplied with its two
+// weights in one multiply-add: its three channels in the low three words.
+__attribute__((target("ssse3"))) inline __m128i BlendPixelSsse3(const int16_t* p, uint32_t weights) {
+    const __m128i pairs = _mm_setr_epi8(0, 1, 6, 7, 2, 3, 8, 9, 4, 5, 10, 11, -1, -1, -1, -1);
+    // Eight lanes read for six: the blended row has room past its last pair.
+    const __m128i px = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), pairs);
+    const __m128i sum = _mm_madd_epi16(px, _mm_set1_epi32(int(weights)));
+    return _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << (2 * kShift - 1))), 2 * kShift);
+}
+
+// The same sums four pixels at a time.
+__attribute__((target("ssse3"))) void BlendColumnsSsse3(const int16_t* v, const int* first, const uint32_t* weights,
+                                                       uint8_t* out, int n) {
+    const __m128i gather = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i low = _mm_packs_epi32(BlendPixelSsse3(v + first[i] * 3, weights[i]),
+                                            BlendPixelSsse3(v + first[i + 1] * 3, weights[i + 1]));
+        const __m128i high = _mm_packs_epi32(BlendPixelSsse3(v + first[i + 2] * 3, weights[i + 2]),
+                                             BlendPixelSsse3(v + first[i + 3] * 3, weights[i + 3]));
+        const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(low, high), gather);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * i), bytes);
+        const uint32_t tail = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 8)));
+        std::memcpy(out + 3 * i + 8, &tail, 4);
+    }
+    BlendColumnsScalar(v, first + i, weights + i, out + 3 * i, n - i);
+}
+#endif
+
+void BlendColumns(const int16_t* v, const int* first, const uint32_t* weights, uint8_t* out, int n) {
+#if defined(__x86_64__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) return BlendColumnsSsse3(v, first, weights, out, n);
+#endif
+    BlendColumnsScalar(v, first, weights, out, n);
 }
 }  // namespace
 
@@ -72,7 +120,12 @@ bool ResampleWindow(const ZIsm& source, const MotionWindow& window, ZIsm& destin
     // second pixel of the last.
     const int x0 = across.First.front(), x1 = std::min(across.First.back() + 2, sw);
     std::vector<int> first(static_cast<size_t>(dw));
-    for (int i = 0; i < dw; ++i) first[size_t(i)] = across.First[size_t(i)] - x0;
+    std::vector<uint32_t> weights(static_cast<size_t>(dw));
+    for (int i = 0; i < dw; ++i) {
+        first[size_t(i)] = across.First[size_t(i)] - x0;
+        const uint32_t wb = across.Weight[size_t(i)];
+        weights[size_t(i)] = (kOne - wb) | wb << 16;
+    }
     const int span = x1 - x0;
     // Pointers are taken on this thread; the bands only read and write through them.
     std::vector<const uint8_t*> rows(static_cast<size_t>(sh));
@@ -87,15 +140,16 @@ bool ResampleWindow(const ZIsm& source, const MotionWindow& window, ZIsm& destin
     }
     const int rowsPerBand = std::max(1, (256 << 10) / std::max(dw * 3, 1));
     ParallelRows(dh, rowsPerBand, [&](int begin, int end) {
-        // One extra pixel: the last tap's pair when the view ends on the source's edge.
-        std::vector<uint16_t> blended(size_t(span + 1) * 3, 0);
+        // One extra pixel: the last tap's pair when the view ends on the source's edge;
+        // and room for the eight-lane reads of the last pair.
+        std::vector<int16_t> blended(size_t(span + 2) * 3 + 2, 0);
         for (int y = begin; y < end; ++y) {
             const int sy = down.First[size_t(y)];
             const int wy = down.Weight[size_t(y)];
             const uint8_t* a = rows[size_t(sy)] + x0 * 3;
             const uint8_t* b = rows[size_t(std::min(sy + 1, sh - 1))] + x0 * 3;
             BlendRows(a, b, wy, blended.data(), span * 3);
-            BlendColumns(blended.data(), first.data(), across.Weight.data(), outRows[size_t(y)], dw);
+            BlendColumns(blended.data(), first.data(), weights.data(), outRows[size_t(y)], dw);
         }
     });
     return true;
