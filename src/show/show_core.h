@@ -129,6 +129,10 @@ public:
     // IntervalMs, with PlaySpeed the nearest speed), written when the show ends. Nothing
     // in a show by hand.
     void ChangeInterval(int direction);
+    // A command of remote control (RemoteCommand), from the input pump while a transition
+    // runs or at once between transitions: the navigation and play/pause above, as the
+    // media keys give them; RemoteStop ends the show as Escape does.
+    void OnRemoteCommand(int command);
     // The notice's time is up: it leaves the screen.
     void OnNoticeTimer();
 

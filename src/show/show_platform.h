@@ -8,6 +8,7 @@
 
 #include "geometry.h"
 #include "message_box.h"
+#include "remote_command.h"
 #include "show_settings.h"
 
 // Key codes of the keys the show reacts to.
@@ -35,7 +36,8 @@ enum ShowNavigationKey {
 
 // An input event taken out of the queue between two effect steps.
 struct PendingInput {
-    enum Kind { KeyDown, LeftButtonDown, LeftButtonUp, RightButtonDown } Type = KeyDown;
+    // Remote: a command of remote control (RemoteCommand in Key), taken with the keys.
+    enum Kind { KeyDown, LeftButtonDown, LeftButtonUp, RightButtonDown, Remote } Type = KeyDown;
     // Where a button event went: the show window itself, the bar's own background (which
     // does nothing), or a control on the bar, whose command BarCommand then names.
     int Key = 0;

@@ -118,6 +118,9 @@ void ShowCore::PumpInput() {
                     OnLeftButtonDown();
                 }
                 break;
+            case PendingInput::Remote:
+                OnRemoteCommand(input.Key);
+                break;
             case PendingInput::RightButtonDown:
                 break;  // only key and left-button input is taken between steps
         }

@@ -48,6 +48,9 @@ public:
 
     // The key presses taken, then the left-button events, each in arrival order.
     std::vector<PendingInput> Take();
+    // Input that comes from elsewhere than the window system (remote control), taken with
+    // the keys.
+    void Inject(const PendingInput& input) { Keys.push_back(input); }
     // Posts the held events again to their receivers, in arrival order.
     void ReleaseHeld();
     int HeldCount() const { return int(Held.size()); }

@@ -99,6 +99,7 @@ void CShowWnd::AfterOutermostCall() {
             if (run == TimerRun) OnAdvanceTimer();
         });
     }
+    emit CoreReturned();
 }
 
 void CShowWnd::OnAdvanceTimer() {
@@ -418,6 +419,20 @@ void CShowWnd::OnEndRequested() {
         if (QApplication::activeModalWidget() == modal) modal->hide();
     }
     QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+}
+
+void CShowWnd::OnRemoteCommand(int command) {
+    if (Ended) return;
+    if (command == RemoteStop) {
+        OnEndRequested();
+        return;
+    }
+    if (ShowCore_->DialogOpen || QApplication::activeModalWidget()) return;
+    if (Pump.IsWaiting()) {
+        Pump.Inject(PendingInput{PendingInput::Remote, command});
+        return;
+    }
+    InCore([&] { ShowCore_->OnRemoteCommand(command); });
 }
 
 void CShowWnd::OnMidiFinished(bool successful) {

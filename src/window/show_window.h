@@ -79,12 +79,19 @@ signals:
     void ShowEnded();
     // A step of the show is about to wait for its next frame (tests hook in here).
     void Waiting();
+    // An outermost call into the show has returned: its state may have changed.
+    void CoreReturned();
 
 public slots:
     void OnApplicationStateChanged(Qt::ApplicationState state);
     // Another start asks this show to end: an open dialog is closed as cancelled, then the
     // show gets an Escape key as if the user had pressed it.
     void OnEndRequested();
+    // A command of remote control (RemoteCommand). While a transition runs it is taken
+    // between effect steps, with the keys; otherwise it runs at once. Nothing reaches the
+    // show while one of its dialogs is open, as with the bar, except RemoteStop, which
+    // ends the show as a second start does (closing the dialog).
+    void OnRemoteCommand(int command);
     void OnMidiFinished(bool successful);
 
 protected:

@@ -1,11 +1,13 @@
 #include "show_app.h"
 
 #include "command_line.h"
+#include "mpris_service.h"
 #include "picture_files.h"
 #include "program_folder.h"
 #include "sdl_sound_player.h"
 #include "setup_skin.h"
 #include "string_table.h"
+#include "window_remote.h"
 
 namespace {
 std::string ToStd(const QString& text) { return text.toStdString(); }
@@ -17,6 +19,8 @@ CShowApp::CShowApp(std::vector<std::string> arguments, std::string programFolder
 CShowApp::~CShowApp() {
     // The sound goes first: its audio thread may still post to the window.
     SoundOut.reset();
+    Mpris.reset();
+    Remote.reset();
     ShowWindow.reset();
     Album.reset();
 }
@@ -64,8 +68,19 @@ bool CShowApp::Start() {
         return false;
     }
     if (!Album->LoadList(request.ListPath)) return false;
+    StartRemoteControl();
     if (!ShowWindow->StartShow()) return false;
     Exit = 0;
     // Ended already (Escape during the first picture's effect): no loop to run.
     return !ShowWindow->HasEnded();
+}
+
+void CShowApp::StartRemoteControl() {
+    Remote = std::make_unique<WindowRemote>(*ShowWindow);
+    Mpris = std::make_unique<MprisService>(*Remote);
+    // The bus hears of a new slide or a pause as the show moves, between effect steps too.
+    connect(ShowWindow.get(), &CShowWnd::Waiting, Mpris.get(), &MprisService::Refresh);
+    connect(ShowWindow.get(), &CShowWnd::CoreReturned, Mpris.get(), &MprisService::Refresh);
+    connect(ShowWindow.get(), &CShowWnd::ShowEnded, Mpris.get(), &MprisService::Stop);
+    Mpris->Start();  // without a session bus the show runs without it
 }

@@ -11,10 +11,12 @@
 
 #include "end_signals.h"
 #include "message_boxes.h"
+#include "mpris_service.h"
 #include "instance_guard.h"
 #include "program_paths.h"
 #include "show_window.h"
 #include "slide_list.h"
+#include "window_remote.h"
 #include "zism.h"
 
 class SdlSoundPlayer;
@@ -55,4 +57,8 @@ private:
     std::unique_ptr<SlideList> Album;
     std::unique_ptr<CShowWnd> ShowWindow;
     std::unique_ptr<SdlSoundPlayer> SoundOut;
+    // Remote control over MPRIS while the show runs.
+    void StartRemoteControl();
+    std::unique_ptr<WindowRemote> Remote;
+    std::unique_ptr<MprisService> Mpris;
 };
