@@ -48,6 +48,9 @@ ShowSettings ReadSettings(const std::string& iniPath) {
     s.Order = Clamp(file.GetInt(kAlbum, "Order", d.Order), 0, 1);
     s.Shuffle = Clamp(file.GetInt(kAlbum, "Shuffle", d.Shuffle), 0, 1);
     s.CaptionsFromPhotos = Clamp(file.GetInt(kAlbum, "CaptionsFromPhotos", d.CaptionsFromPhotos), 0, 1);
+    // Music playlists and the screen of the show.
+    s.MusicShuffle = Clamp(file.GetInt(kBackground, "MusicShuffle", d.MusicShuffle), 0, 1);
+    s.Screen = Clamp(file.GetInt(kMode, "Screen", d.Screen), 0, kMaxScreenNumber);
     return s;
 }
 
@@ -79,6 +82,9 @@ bool WriteSettings(const ShowSettings& s, const std::string& iniPath) {
     file.SetInt(kAlbum, "Order", s.Order);
     file.SetInt(kAlbum, "Shuffle", s.Shuffle);
     file.SetInt(kAlbum, "CaptionsFromPhotos", s.CaptionsFromPhotos);
+    // Music playlists and the screen of the show.
+    file.SetInt(kBackground, "MusicShuffle", s.MusicShuffle);
+    file.SetInt(kMode, "Screen", s.Screen);
     return file.Save();
 }
 

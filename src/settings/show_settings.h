@@ -14,7 +14,7 @@ struct ShowSettings {
     int32_t WannaShowMemo = 1;
     uint32_t BGColor = 0;        // 0x00BBGGRR
     std::string ClipPath;        // tiled background picture; empty for the plain colour
-    std::string SoundPath;       // ".wav" or ".mid"; empty for silence
+    std::string SoundPath;       // ".wav", ".mid", music, a folder of music or a playlist; empty for silence
     int32_t WannaRepeatSound = 1;
     int32_t EffectSpeed = 1;     // 0 slow (50 steps), 1 medium (30), 2 fast (10)
     int32_t InEffect = 11;       // 0 none, 1-10 the effects, 11 random
@@ -31,6 +31,9 @@ struct ShowSettings {
     int32_t Order = 0;               // [Album]: 0 by name, 1 by date taken
     int32_t Shuffle = 0;             // [Album]: each pass in a new random order
     int32_t CaptionsFromPhotos = 0;  // [Album]: list slides without captions take the photo's
+    // Music playlists and the screen of the show.
+    int32_t MusicShuffle = 0;    // [Background]: 1 plays the tracks of a folder or playlist shuffled
+    int32_t Screen = 0;          // [Mode]: 1 the first screen, 2 the second...; 0 the one under the pointer
 
     bool operator==(const ShowSettings&) const = default;
 };
@@ -44,6 +47,8 @@ struct ShowTimings {
 };
 
 constexpr const char* kSettingsFileName = "Brisu.ini";
+// Screen numbers above this read as the highest: no desk has more.
+constexpr int32_t kMaxScreenNumber = 64;
 
 // Every field from the file, with the defaults for what is missing; values outside their
 // ranges (only a hand-edited file holds them) are brought to the nearest valid one.

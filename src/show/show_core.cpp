@@ -126,5 +126,11 @@ void ShowCore::OnActivate(bool active) {
 }
 
 void ShowCore::OnMidiFinished(bool successful) {
+    if (MusicOn) {
+        // A track of the list ended: the next one follows at once. A report that comes
+        // after another track has started already (it was on its way) is old news.
+        if (successful && !Platform.Sound().MusicPlaying()) NextMusicTrack();
+        return;
+    }
     if (successful && Settings.WannaRepeatSound) SoundPending = true;
 }

@@ -20,6 +20,8 @@
 #include "transition.h"
 
 constexpr int kAdvanceTimer = 101;
+// The background sound fades out over this when the show reaches its own end.
+constexpr int kSoundFadeMs = 1000;
 
 struct CaptionLine {
     bool Shown = false;
@@ -187,6 +189,11 @@ public:
     // Sound.
     void PlaySoundFile(const std::string& path, bool start, bool repeat);
     void StopSounds(bool wav, bool midi);
+    // The sound moment of an advance: SoundPath's file by its kind, or the tracks of a
+    // folder or playlist one after the other.
+    void StartBackgroundSound();
+    // The show has reached its own end: the sound fades out over kSoundFadeMs.
+    void FadeOutSound();
 
     SlideList& Slides;
     ShowPlatform& Platform;
@@ -254,6 +261,14 @@ public:
     uint64_t MotionSeed = 0;  // the photos' targets are drawn from it (set at start)
     EffectClock RandomClock = SystemEffectClock;  // what random effects are drawn from
 
+    // Music of a folder or playlist: the tracks in playing order, the one playing (or to
+    // play when the music resumes); MusicOn while one of them plays.
+    std::vector<std::string> MusicTracks;
+    size_t MusicTrack = 0;
+    bool MusicOn = false;
+    bool MusicResume = false;  // stopped in the middle: the next start goes on with MusicTrack
+    double MusicPassStartMs = 0;  // when the list's present pass began
+
 private:
     bool EffectLoop(bool entering);
     // The move to slide `index` for GoToFirst and GoToLast.
@@ -272,4 +287,7 @@ private:
     int PhaseChanges = 0;
     // ClearMargins gave the side strips up; the next paint gives them the background.
     bool StripsPending = false;
+    // Plays MusicTracks from MusicTrack on, skipping tracks that cannot be started.
+    void PlayMusicTrack();
+    void NextMusicTrack();
 };

@@ -206,12 +206,15 @@ void ShowCore::ApplySettings(const ShowSettings& sheet, bool applyLayout) {
         LoadClip();
         FullRepaint = true;
     }
-    if (Settings.WannaRepeatSound != old.WannaRepeatSound) {
+    // A list that plays takes a new repeat setting at its end; one that has ended starts
+    // again at the next advance when it now repeats.
+    if (Settings.WannaRepeatSound != old.WannaRepeatSound && !MusicOn) {
         StopSounds(true, false);
         SoundPending = true;
     }
-    if (Settings.SoundPath != old.SoundPath) {
+    if (Settings.SoundPath != old.SoundPath || Settings.MusicShuffle != old.MusicShuffle) {
         StopSounds(true, true);
+        MusicResume = false;
         SoundPending = true;
     }
     ShowTimings timings{Interval, AutoAdvance, InSteps, OutSteps};
@@ -221,8 +224,10 @@ void ShowCore::ApplySettings(const ShowSettings& sheet, bool applyLayout) {
 
 void ShowCore::Hide() {
     StopTimer();
+    // A list in the middle goes on with its track at the next advance.
+    const bool listPlaying = MusicOn;
     StopSounds(true, true);
-    if (Settings.WannaRepeatSound) SoundPending = true;
+    if (Settings.WannaRepeatSound || listPlaying) SoundPending = true;
     Platform.Minimise();
     Platform.SetFocus();
 }

@@ -71,6 +71,16 @@ public:
     // through OnMidiFinished too. Players without music support play nothing.
     virtual void PlayMusic(const std::string& path, bool loop) { (void)path, (void)loop; }
     virtual void StopMusic() {}
+    // Whether a piece plays in the music slot now: false once it has ended, been stopped,
+    // or could not be started at all.
+    virtual bool MusicPlaying() const { return false; }
+    // Fades everything that plays out over `durationMs` (stopped at once by default).
+    virtual void FadeOut(int durationMs) {
+        (void)durationMs;
+        StopWav();
+        StopMidi();
+        StopMusic();
+    }
 };
 
 class ShowPlatform {

@@ -10,12 +10,12 @@ void ShowCore::Step(bool preloadNext) {
         // The photo stops where it is: its leave effect starts from the last frame shown.
         EndMotion();
         if (!Slides.Advance()) {
+            FadeOutSound();
             TogglePause(true);
             return;
         }
         if (SoundPending) {
-            StopSounds(true, true);
-            PlaySoundFile(Settings.SoundPath, true, Settings.WannaRepeatSound != 0);
+            StartBackgroundSound();
             SoundPending = false;
         }
         Interrupted = false;

@@ -237,3 +237,29 @@ TEST(SettingsTest, DamagedFilesReadWithoutHarm) {
 }
 
 }  // namespace
+
+namespace {
+TEST(SettingsTest, MusicShuffleAndScreen) {
+    EXPECT_EQ(ShowSettings{}.MusicShuffle, 0);
+    EXPECT_EQ(ShowSettings{}.Screen, 0);  // the screen under the pointer
+    struct Case {
+        const char* Text;
+        int32_t Shuffle, Screen;
+    };
+    for (const Case& c : {Case{"[Background]\nMusicShuffle=1\n[Mode]\nScreen=2\n", 1, 2},
+                          Case{"[Background]\nmusicshuffle=7\n[MODE]\nscreen=-3\n", 1, 0},
+                          Case{"[Mode]\nScreen=99999\n", 0, kMaxScreenNumber}, Case{"[Mode]\nScreen=x\n", 0, 0},
+                          Case{"", 0, 0}}) {
+        Write(Path("screen.ini"), c.Text);
+        const ShowSettings s = ReadSettings(Path("screen.ini"));
+        EXPECT_EQ(s.MusicShuffle, c.Shuffle) << c.Text;
+        EXPECT_EQ(s.Screen, c.Screen) << c.Text;
+    }
+    ShowSettings s;
+    s.MusicShuffle = 1;
+    s.Screen = 3;
+    std::remove(Path("screen.ini").c_str());
+    ASSERT_TRUE(WriteSettings(s, Path("screen.ini")));
+    EXPECT_EQ(ReadSettings(Path("screen.ini")), s);
+}
+}  // namespace

@@ -75,7 +75,8 @@ public:
     void Close() override { ClosedWindow = true; }
     int ScreenHeight() override { return 240; }
     MessageBoxHost& Messages() override { return *this; }
-    SoundPlayer& Sound() override { return *this; }
+    SoundPlayer& Sound() override { return RealSound ? *RealSound : *this; }
+    SoundPlayer* RealSound = nullptr;  // a real player, for tests that hear its end reports
     int TextWidth(const std::string& text) override { return int(text.size()) * 10; }
     int LineHeight() override { return 24; }
     void ShowBar(const BarState& state) override {
@@ -123,9 +124,21 @@ public:
     void StopWav() override { SoundLog.push_back("stop wav"); }
     void PlayMidi(const std::string& path) override { SoundLog.push_back("midi " + path); }
     void StopMidi() override { SoundLog.push_back("stop midi"); }
-    void PlayMusic(const std::string& path, bool loop) override { SoundLog.push_back("music " + path + (loop ? " loop" : "")); }
-    void StopMusic() override { ++MusicStops; }  // counted apart: the stop logs stay those of WAV and MIDI
+    void PlayMusic(const std::string& path, bool loop) override {
+        SoundLog.push_back("music " + path + (loop ? " loop" : ""));
+        MusicNow = path.find("broken") == std::string::npos;  // a file named so will not play
+    }
+    void StopMusic() override {  // counted apart: the stop logs stay those of WAV and MIDI
+        ++MusicStops;
+        MusicNow = false;
+    }
+    bool MusicPlaying() const override { return MusicNow; }
+    void FadeOut(int durationMs) override {
+        SoundLog.push_back("fade " + std::to_string(durationMs));
+        MusicNow = false;
+    }
     int MusicStops = 0;
+    bool MusicNow = false;  // a piece plays in the music slot; a test ends it by clearing this
 
     // A copy of the composition at one chosen (phase, step, slide).
     int KeepPhase = -1, KeepStep = -1, KeepIndex = -1;

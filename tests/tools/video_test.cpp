@@ -365,6 +365,52 @@ TEST_F(VideoCommand, MidiPlaysOnceOrAgainAtTheNextSlideChangeAfterItsEnd) {
     }
 }
 
+TEST_F(VideoCommand, APlaylistPlaysItsTracksInOrderThenSilenceOrAgain) {
+    // Two one-second tones told apart by their loudness, and an entry whose file is missing.
+    const int rate = 22050;
+    auto writeTone = [&](const std::string& name, double hz, int amplitude) {
+        std::ofstream wav(dir + name, std::ios::binary);
+        auto put = [&](uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i) wav.put(char(v >> (8 * i)));
+        };
+        wav << "RIFF";
+        put(36 + rate * 2, 4);
+        wav << "WAVEfmt ";
+        put(16, 4), put(1, 2), put(1, 2), put(rate, 4), put(rate * 2, 4), put(2, 2), put(16, 2);
+        wav << "data";
+        put(rate * 2, 4);
+        for (int i = 0; i < rate; ++i) put(uint32_t(int16_t(amplitude * std::sin(2 * M_PI * hz * i / rate))) & 0xFFFF, 2);
+    };
+    writeTone("forte.wav", 440, 16000);  // peak about 0.35 in each channel of the track
+    writeTone("piano.wav", 660, 6000);   // peak about 0.13
+    std::ofstream(dir + "lista.m3u") << "#EXTM3U\nforte.wav\nmanca.wav\npiano.wav\n";
+    for (int repeat : {0, 1}) {
+        MakeAlbum("[Effect]\nEffectSpeed=2\nInEffect=3\nOutEffect=4\n[Background]\nSoundPath=" + dir +
+                  "lista.m3u\nWannaRepeatSound=" + std::to_string(repeat) + "\n");
+        ASSERT_EQ(Run(dir + "show.mp4"), 0) << Read("err");
+        Decoded video;
+        ASSERT_TRUE(DecodeMp4(dir + "show.mp4", video));
+        EXPECT_EQ(video.AudioCodec, "aac");
+        const double seconds = double(video.Frames.size()) / kFps;
+        ASSERT_GT(seconds, 10.0);  // a show far longer than the list
+        auto peak = [&](double from, double to) {
+            float p = 0;
+            for (size_t i = size_t(from * 48000); i < std::min(video.Left.size(), size_t(to * 48000)); ++i) p = std::max(p, std::fabs(video.Left[i]));
+            return p;
+        };
+        EXPECT_NEAR(peak(0.1, 0.9), 0.35, 0.04) << repeat;  // the first track
+        EXPECT_NEAR(peak(1.1, 1.9), 0.13, 0.03) << repeat;  // the second right after it
+        if (repeat) {
+            EXPECT_NEAR(peak(2.1, 2.9), 0.35, 0.04);  // and the list again, without a gap
+            EXPECT_NEAR(peak(3.1, 3.9), 0.13, 0.03);
+            EXPECT_NEAR(peak(seconds - 3.0, seconds - 1.1), 0.35, 0.04);
+            EXPECT_LT(peak(seconds - 0.05, seconds), 0.05);  // faded out over the last second
+        } else {
+            EXPECT_LT(peak(2.1, seconds), 0.001);  // then silence
+        }
+    }
+}
+
 TEST_F(VideoCommand, UnreadablePicturesAreSkippedAndSaid) {
     MakeAlbum(kFast, true);
     ASSERT_EQ(Run("--frames " + dir), 0) << Read("err");

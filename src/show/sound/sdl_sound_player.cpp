@@ -210,6 +210,14 @@ void SdlSoundPlayer::StopMusic() {
     Music = nullptr;
 }
 
+bool SdlSoundPlayer::MusicPlaying() const { return Opened && (Music || Midi) && Mix_PlayingMusic() != 0; }
+
+void SdlSoundPlayer::FadeOut(int durationMs) {
+    if (!Opened) return;
+    if (Wav && WavChannel >= 0) Mix_FadeOutChannel(WavChannel, durationMs);
+    if ((Music || Midi) && Mix_PlayingMusic()) Mix_FadeOutMusic(durationMs);
+}
+
 void SdlSoundPlayer::MusicFinished() {
     SdlSoundPlayer* player = Current.load();
     if (!player || !player->MidiFinished) return;

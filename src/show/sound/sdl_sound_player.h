@@ -48,6 +48,10 @@ public:
     // reported like a MIDI piece's (through `midiFinished`); a looped piece never ends.
     void PlayMusic(const std::string& path, bool loop) override;
     void StopMusic() override;
+    bool MusicPlaying() const override;
+    // The WAV channel and the music fade out together; their ends come as usual (a piece
+    // faded out is reported as played to its end).
+    void FadeOut(int durationMs) override;
 
 private:
     bool OpenMixer();

@@ -8,6 +8,8 @@
 #include <iterator>
 
 #include "list_file.h"
+#include "natural_order.h"
+#include "sound_source.h"
 #include "text_encoding.h"
 
 namespace {
@@ -26,7 +28,7 @@ void TakeEntry(const std::string& programFolder, const std::string& piece, Backg
     std::string path = piece.substr(1);
     std::replace(path.begin(), path.end(), '\\', '/');  // lists written on the older system
     if (!path.empty() && path[0] == '.') path = programFolder + path;
-    if (!FileExists(path)) return;
+    if (tag == '!' ? !FileExists(path) : !SoundExists(path)) return;
     (tag == '!' ? lists.ClipFiles : lists.SoundFiles).push_back(path);
 }
 }  // namespace
@@ -36,9 +38,30 @@ bool FileExists(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool FolderExists(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool SoundExists(const std::string& path) { return FileExists(path) || FolderExists(path); }
+
 std::string FileNamePart(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string whole = path;
+    while (whole.size() > 1 && whole.back() == '/') whole.pop_back();  // a folder named with its slash
+    const size_t slash = whole.find_last_of('/');
+    return slash == std::string::npos ? whole : whole.substr(slash + 1);
+}
+
+void ScanMusicFolders(const std::string& folder, std::vector<std::string>& list) {
+    std::error_code error;
+    std::vector<std::string> names;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.' || !FolderExists(folder + name)) continue;
+        if (!SoundTracks(folder + name).empty()) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), NaturalLess);
+    for (const std::string& name : names) list.push_back(folder + name);
 }
 
 void ScanFolder(const std::string& folder, const std::string& extension, std::vector<std::string>& list) {
@@ -82,6 +105,9 @@ BackgroundLists BuildLists(const std::string& programFolder) {
     // Music that the show plays besides wave and MIDI files.
     for (const char* extension : {".mp3", ".ogg", ".oga", ".opus", ".flac"})
         ScanFolder(programFolder, extension, lists.SoundFiles);
+    // Playlists, and the folders of music beside the program.
+    for (const char* extension : {".m3u", ".m3u8", ".pls"}) ScanFolder(programFolder, extension, lists.SoundFiles);
+    ScanMusicFolders(programFolder, lists.SoundFiles);
     ReadBackgroundList(programFolder, lists);
     return lists;
 }

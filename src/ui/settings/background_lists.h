@@ -22,9 +22,17 @@ void ScanFolder(const std::string& folder, const std::string& extension, std::ve
 // out. `programFolder` ends with '/'.
 void ReadBackgroundList(const std::string& programFolder, BackgroundLists& lists);
 // The folder's *.bmp and *.jpg, then *.wav and *.mid and the music files (*.mp3, *.ogg,
-// *.oga, *.opus, *.flac), then the list file's entries.
+// *.oga, *.opus, *.flac), the playlists (*.m3u, *.m3u8, *.pls) and the sub-folders that
+// hold music (in natural name order), then the list file's entries (a sound entry may name
+// a folder).
 BackgroundLists BuildLists(const std::string& programFolder);
+// Appends folder + name for every sub-folder of `folder` (hidden ones left out) that holds
+// a track, in natural name order.
+void ScanMusicFolders(const std::string& folder, std::vector<std::string>& list);
 
-// The text after the last '/' of a path; the whole path when it has none.
+// The text after the last '/' of a path (a folder's trailing '/' aside); the whole path
+// when it has none.
 std::string FileNamePart(const std::string& path);
-bool FileExists(const std::string& path);
+bool FileExists(const std::string& path);  // a regular file
+bool FolderExists(const std::string& path);
+bool SoundExists(const std::string& path);  // a file or a folder

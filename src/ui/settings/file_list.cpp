@@ -10,13 +10,18 @@ FileListEntries MakeFileListEntries(const std::vector<std::string>& files, const
                                     int noneTextId, int otherTextId) {
     FileListEntries entries;
     entries.Labels << QString::fromStdString(LoadString(noneTextId));
-    const QString current = QString::fromStdString(FileNamePart(currentPath));
+    // A folder (of music) shows with a '/' after its name.
+    auto label = [](const std::string& path) {
+        const QString name = QString::fromStdString(FileNamePart(path));
+        return FolderExists(path) ? name + QLatin1Char('/') : name;
+    };
+    const QString current = label(currentPath);
     for (size_t i = 0; i < files.size(); ++i) {
-        const QString name = QString::fromStdString(FileNamePart(files[i]));
+        const QString name = label(files[i]);
         entries.Labels << name;
         if (!current.isEmpty() && name.compare(current, Qt::CaseInsensitive) == 0) entries.Selection = int(i) + 1;
     }
-    if (entries.Selection == 0 && !currentPath.empty() && FileExists(currentPath)) {
+    if (entries.Selection == 0 && !currentPath.empty() && SoundExists(currentPath)) {
         entries.Labels << current;
         entries.Selection = int(files.size()) + 1;
         entries.Extra = true;

@@ -78,6 +78,7 @@ const DialogTemplate& BackgroundPageTemplate() {
         {IdRepeatSound, CheckBox, "Ripetizione", 40, 93, 80, 10},
         {IdTestSound, PushButton, "Test suono", 40, 111, 90, 14},
         {IdStopSound, PushButton, "Interruzione suono", 138, 111, 96, 14},
+        {IdMusicShuffle, CheckBox, "Ordine casuale", 138, 93, 96, 10},
     }};
     return t;
 }

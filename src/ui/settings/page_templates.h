@@ -25,4 +25,6 @@ enum SettingsControl {
     IdShuffle = 2206, IdShowTime = 2207,
     // Pan and zoom while a photo is shown.
     IdMotion = 2441, IdMotionGentle = 2442, IdMotionStrong = 2443,
+    // Music playlists and the screen of the show.
+    IdMusicShuffle = 1241, IdScreenLabel = 1242, IdScreenList = 1243,
 };

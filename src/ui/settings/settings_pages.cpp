@@ -13,6 +13,8 @@
 #include <QPushButton>
 
 #include "background_lists.h"
+#include "file_or_folder_dialog.h"
+#include "sound_source.h"
 #include "colour_swatch.h"
 #include "effect_codes.h"
 #include "effect_lists.h"
@@ -210,6 +212,7 @@ void CPropPageTransEffect::OutEffectChanged() {
 CPropPageBackground::CPropPageBackground(const std::string& programFolder)
     : CSettingsPage(BackgroundPageTemplate()), ProgramFolder(programFolder) {
     RepeatBox = control<QCheckBox>(IdRepeatSound);
+    ShuffleBox = control<QCheckBox>(IdMusicShuffle);
     StopButton = control<QPushButton>(IdStopSound);
     TestButton = control<QPushButton>(IdTestSound);
     SoundList = control<QComboBox>(IdSoundList);
@@ -224,13 +227,8 @@ CPropPageBackground::CPropPageBackground(const std::string& programFolder)
         if (!chosen.isValid()) return std::nullopt;
         return chosen;
     };
-    ChooseFile = [this](const QString& pattern, const QString& filter) -> std::optional<std::string> {
-        QFileDialog dialog(this, QString(), QString::fromStdString(ProgramFolder), filter);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.selectFile(pattern);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-        return dialog.selectedFiles().first().toStdString();
+    ChooseFile = [this](const QString& pattern, const QString& filter, bool foldersToo) -> std::optional<std::string> {
+        return ChooseFileOrFolder(this, QString::fromStdString(ProgramFolder), pattern, filter, foldersToo);
     };
 
     connect(control<QPushButton>(IdChangeColour), &QPushButton::clicked, this, &CPropPageBackground::ChangeColour);
@@ -241,7 +239,7 @@ CPropPageBackground::CPropPageBackground(const std::string& programFolder)
         if (ClipChanged) RefreshPreview(false);
     });
     connect(SoundList, &QComboBox::activated, this, [this] {
-        FileListChanged(SoundList, SoundFiles, SoundPath, OtherSoundPath, QStringLiteral("*.wav; *.mid"),
+        FileListChanged(SoundList, SoundFiles, SoundPath, OtherSoundPath, QStringLiteral("*.wav; *.mid; *.m3u"),
                         kSoundFilter, kNoSound, kOtherSounds);
         UpdateSoundButtons();
     });
@@ -255,15 +253,22 @@ void CPropPageBackground::OnInitDialog() {
     FillFileList(ClipList, ClipFiles, ClipPath, kNoClip, kOtherClips);
     FillFileList(SoundList, SoundFiles, SoundPath, kNoSound, kOtherSounds);
     RepeatBox->setChecked(WannaRepeatSound != 0);
+    ShuffleBox->setChecked(MusicShuffle != 0);
     UpdateSoundButtons();
     if (Swatch) Swatch->SetColour(ColourOfReference(BGColor));
 }
 
-void CPropPageBackground::OnOK() { WannaRepeatSound = RepeatBox->isChecked() ? 1 : 0; }
+void CPropPageBackground::OnOK() {
+    WannaRepeatSound = RepeatBox->isChecked() ? 1 : 0;
+    MusicShuffle = ShuffleBox->isChecked() ? 1 : 0;
+}
 
 void CPropPageBackground::UpdateSoundButtons() {
     const bool sound = SoundList->currentIndex() != 0;
     for (QWidget* w : std::initializer_list<QWidget*>{RepeatBox, TestButton, StopButton}) w->setEnabled(sound);
+    // Shuffling means something for a folder or a playlist only.
+    const SoundSource source = SoundSourceOf(SoundPath);
+    ShuffleBox->setEnabled(sound && (source == SoundSource::Folder || source == SoundSource::Playlist));
 }
 
 void CPropPageBackground::ChangeColour() {
@@ -285,7 +290,7 @@ void CPropPageBackground::FileListChanged(QComboBox* list, const std::vector<std
     } else if (entry <= n) {
         path = files[size_t(entry - 1)];
     } else if (entry == list->count() - 1) {
-        BrowseFile(path, otherPath, pattern, filterId);
+        BrowseFile(path, otherPath, pattern, filterId, &path == &SoundPath);
         FillFileList(list, files, path, noneId, otherId);
     } else {
         path = otherPath;
@@ -293,8 +298,8 @@ void CPropPageBackground::FileListChanged(QComboBox* list, const std::vector<std
 }
 
 void CPropPageBackground::BrowseFile(std::string& path, std::string& otherPath, const QString& pattern,
-                                     int filterId) {
-    const auto chosen = ChooseFile ? ChooseFile(pattern, QtFileFilter(LoadString(filterId))) : std::nullopt;
+                                     int filterId, bool foldersToo) {
+    const auto chosen = ChooseFile ? ChooseFile(pattern, QtFileFilter(LoadString(filterId)), foldersToo) : std::nullopt;
     if (!chosen) {
         ClipChanged = 0;
         return;

@@ -104,6 +104,7 @@ public:
     uint32_t BGColor = 0;  // 0x00BBGGRR
     std::string ClipPath, OtherClipPath, SoundPath, OtherSoundPath;
     int WannaRepeatSound = 0;
+    int MusicShuffle = 0;  // the tracks of a folder or playlist shuffled
     int SoundTried = 0;
     std::vector<std::string> ClipFiles, SoundFiles;
     int ClipChanged = 0;
@@ -112,7 +113,8 @@ public:
     std::function<void(const std::string&, bool, bool)> PlaySound;
     // The colour and file choosers; the platform's dialogs unless replaced (tests).
     std::function<std::optional<QColor>(const QColor& initial)> ChooseColour;
-    std::function<std::optional<std::string>(const QString& pattern, const QString& filter)> ChooseFile;
+    // `foldersToo`: a folder may be chosen as well as a file (the sounds: a folder of music).
+    std::function<std::optional<std::string>(const QString& pattern, const QString& filter, bool foldersToo)> ChooseFile;
 
     void ReadControls() override {}
     void WriteControls() override {}
@@ -120,7 +122,7 @@ public:
     void UpdateSoundButtons();
 
     QComboBox *ClipList, *SoundList;
-    QCheckBox* RepeatBox;
+    QCheckBox *RepeatBox, *ShuffleBox;
     QPushButton *TestButton, *StopButton;
     ColourSwatch* Swatch;
 
@@ -131,7 +133,7 @@ private:
     void ChangeColour();
     void FileListChanged(QComboBox* list, const std::vector<std::string>& files, std::string& path,
                          std::string& otherPath, const QString& pattern, int filterId, int noneId, int otherId);
-    void BrowseFile(std::string& path, std::string& otherPath, const QString& pattern, int filterId);
+    void BrowseFile(std::string& path, std::string& otherPath, const QString& pattern, int filterId, bool foldersToo);
     void TestSound();
     void StopSound();
     std::string ProgramFolder;

@@ -54,6 +54,7 @@ void CPropSheetSetting::SetFields(const ShowSettings& s) {
     Background->ClipPath = s.ClipPath;
     Background->SoundPath = s.SoundPath;
     Background->WannaRepeatSound = s.WannaRepeatSound;
+    Background->MusicShuffle = s.MusicShuffle;
 }
 
 ShowSettings CPropSheetSetting::Fields(const ShowSettings& settings) const {
@@ -88,6 +89,7 @@ ShowSettings CPropSheetSetting::Fields(const ShowSettings& settings) const {
     s.ClipPath = Background->ClipPath;
     s.SoundPath = Background->SoundPath;
     s.WannaRepeatSound = Background->WannaRepeatSound;
+    s.MusicShuffle = Background->MusicShuffle;
     return s;
 }
 

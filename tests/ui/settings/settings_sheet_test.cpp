@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -19,6 +20,7 @@
 #include "effect_codes.h"
 #include "effect_preview_widget.h"
 #include "file_list.h"
+#include "file_or_folder_dialog.h"
 #include "page_templates.h"
 #include "settings_pages.h"
 #include "settings_sheet.h"
@@ -413,7 +415,7 @@ private slots:
                                 "*.nef *.arw *.orf *.rw2 *.raf *.pef)"));
         QCOMPARE(QtFileFilter(LoadString(115)),
                  QStringLiteral("File comuni (*.wav *.mid);;File Wave (*.wav);;File MIDI (*.mid);;Musica (*.mp3 *.ogg "
-                                "*.oga *.opus *.flac)"));
+                                "*.oga *.opus *.flac);;Playlist (*.m3u *.m3u8 *.pls)"));
         QCOMPARE(QtFileFilter("Tutti|*.*||"), QStringLiteral("Tutti (*.*)"));
     }
 
@@ -442,7 +444,7 @@ private slots:
         // "Altri clip...": a chosen file is listed and selected; a cancelled choice changes nothing.
         std::optional<std::string> pick = (f + "other/elsewhere.bmp").toStdString();
         QString filterSeen;
-        page->ChooseFile = [&](const QString&, const QString& filter) {
+        page->ChooseFile = [&](const QString&, const QString& filter, bool) {
             filterSeen = filter;
             return pick;
         };
@@ -477,6 +479,84 @@ private slots:
         QCOMPARE(out.WannaRepeatSound, 0);
         QCOMPARE(out.SoundPath, (f + "song.wav").toStdString());
         QCOMPARE(out.BGColor, 0x332211u);
+    }
+
+    // Playlists and folders of music among the sounds: listed, chosen, shuffled, picked.
+    void backgroundPageOffersPlaylistsAndFolders() {
+        QTemporaryDir folder;
+        const QString f = folder.path() + "/";
+        const std::string F = f.toStdString();
+        Touch(f + "song.wav");
+        Touch(f + "viaggio.m3u", "song.wav\n");
+        Touch(f + "radio.PLS");
+        for (const char* sub : {"Musica 10", "Musica 2", "Vuota", ".nascosta"}) QDir(f).mkpath(sub);
+        Touch(f + "Musica 10/a.mp3");
+        Touch(f + "Musica 2/b.ogg");
+        Touch(f + "Vuota/note.txt");
+        Touch(f + ".nascosta/c.mp3");
+        QDir(f).mkpath("altrove/dischi");
+        Touch(f + "altrove/dischi/d.flac");
+        Touch(f + "Bkground.lst", "@" + F + "altrove/dischi\n@" + F + "manca\n");
+        const BackgroundLists lists = BuildLists(F);
+        QCOMPARE(lists.SoundFiles, (std::vector<std::string>{F + "song.wav", F + "viaggio.m3u", F + "radio.PLS",
+                                                             F + "Musica 2", F + "Musica 10", F + "altrove/dischi"}));
+
+        ShowSettings in = Sample();
+        in.SoundPath = F + "song.wav";
+        in.MusicShuffle = 1;
+        OpenSheet open(in, 3, folder.path());
+        CPropPageBackground* page = open.Sheet.Background;
+        QCOMPARE(Items(page->SoundList), (QStringList{"[Nessun suono]", "song.wav", "viaggio.m3u", "radio.PLS", "Musica 2/",
+                                                      "Musica 10/", "dischi/", "Altri suoni..."}));
+        QVERIFY(page->ShuffleBox->isChecked());
+        QVERIFY(!page->ShuffleBox->isEnabled());  // one file: nothing to shuffle
+        Choose(page->SoundList, 5);
+        QCOMPARE(page->SoundPath, F + "Musica 10");
+        QVERIFY(page->ShuffleBox->isEnabled());
+        Choose(page->SoundList, 2);
+        QVERIFY(page->ShuffleBox->isEnabled());
+
+        // "Altri suoni..." may take a folder; "Altri clip..." a file only.
+        std::vector<bool> foldersToo;
+        page->ChooseFile = [&](const QString&, const QString&, bool folders) {
+            foldersToo.push_back(folders);
+            return std::optional<std::string>(F + "altrove");
+        };
+        Choose(page->SoundList, page->SoundList->count() - 1);
+        QCOMPARE(page->SoundPath, F + "altrove");
+        QCOMPARE(page->SoundList->currentText(), QStringLiteral("altrove/"));  // the extra entry
+        page->ChooseFile = [&](const QString&, const QString&, bool folders) {
+            foldersToo.push_back(folders);
+            return std::optional<std::string>();
+        };
+        Choose(page->ClipList, page->ClipList->count() - 1);
+        QCOMPARE(foldersToo, (std::vector<bool>{true, false}));
+
+        page->ShuffleBox->setChecked(false);
+        open.Sheet.accept();
+        const ShowSettings out = open.Sheet.Fields(in);
+        QCOMPARE(out.SoundPath, F + "altrove");
+        QCOMPARE(out.MusicShuffle, 0);
+    }
+
+    // The sounds' open-file dialog takes the folder it shows with its own button.
+    void theSoundDialogTakesAFolder() {
+        QTemporaryDir folder;
+        QDir(folder.path()).mkpath("musica");
+        const QString musica = folder.path() + "/musica";
+        std::optional<std::string> chosen;
+        bool clicked = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                if (button->text() == QString::fromStdString(LoadString(2450))) clicked = true, button->click();
+            if (!clicked) dialog->reject();
+        });
+        chosen = ChooseFileOrFolder(nullptr, musica, QStringLiteral("*.wav"), QtFileFilter(LoadString(115)), true);
+        QVERIFY(clicked);
+        QVERIFY(chosen.has_value());
+        QCOMPARE(QString::fromStdString(*chosen), QFileInfo(musica).absoluteFilePath());
     }
 
     // The sheet keeps taking input while the preview plays, and a new choice replaces the

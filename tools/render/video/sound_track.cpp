@@ -2,8 +2,23 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+
+#include "sound_source.h"
 
 bool SoundTrack::Prepare(const std::string& path, std::string& error) {
+    const SoundSource source = SoundSourceOf(path);
+    if (source == SoundSource::Folder || source == SoundSource::Playlist) {
+        const std::vector<std::string> tracks = SoundTracks(path);
+        bool any = false;
+        std::string trackError = "no track to play";
+        for (const std::string& track : tracks) {
+            if (Prepare(track, trackError)) any = true;
+            else std::fprintf(stderr, "brisu-render: a track is left out: %s: %s\n", track.c_str(), trackError.c_str());
+        }
+        if (!any) error = trackError;
+        return any;
+    }
     if (Sounds.count(path)) return true;
     DecodedSound sound;
     if (!DecodeSound(path, sound, error)) return false;
@@ -16,8 +31,11 @@ void SoundTrack::Stop(std::vector<Segment>& kind, int64_t at) {
 }
 
 void SoundTrack::Start(std::vector<Segment>& kind, const std::string& path, bool loop) {
-    const int64_t now = Now();
+    int64_t now = Now();
     Stop(kind, now);
+    // The show hears of a track's end at the next frame; the next track starts at the end.
+    if (&kind == &Midi && ChainAt >= 0 && ChainAt <= now) now = ChainAt;
+    ChainAt = -1;
     auto it = Sounds.find(path);
     if (it == Sounds.end() || it->second.Frames() == 0) return;  // not prepared: silence
     Segment segment{&it->second, now, INT64_MAX, loop};
@@ -30,7 +48,12 @@ void SoundTrack::StopWav() { Stop(Wav, Now()); }
 // A MIDI piece plays once; the show starts it again when it wants it repeated.
 void SoundTrack::PlayMidi(const std::string& path) { Start(Midi, path, false); }
 
+void SoundTrack::PlayMusic(const std::string& path, bool loop) { Start(Midi, path, loop); }
+
+bool SoundTrack::MusicPlaying() const { return !Midi.empty() && Ended < Midi.size() && Midi.back().End > Now(); }
+
 void SoundTrack::StopMidi() {
+    ChainAt = -1;
     const int64_t now = Now();
     if (!Midi.empty() && Midi.back().End > now) Midi.back().End = now;
     Ended = Midi.size();
@@ -41,7 +64,10 @@ int64_t SoundTrack::MidiEnd() const {
     return Midi.back().End;
 }
 
-void SoundTrack::EndMidi() { Ended = Midi.size(); }
+void SoundTrack::EndMidi() {
+    if (Ended != Midi.size()) ChainAt = Midi.back().End;
+    Ended = Midi.size();
+}
 
 void SoundTrack::Mix(int64_t from, int64_t to, float* out) const {
     std::fill(out, out + (to - from) * kTrackChannels, 0.0f);

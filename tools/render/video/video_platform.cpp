@@ -45,7 +45,8 @@ void VideoPlatform::EmitFrame() {
     const int64_t end = Track.MidiEnd();
     if (end >= 0 && end <= FrameCount * kTrackRate / Fps) {
         Track.EndMidi();
-        if (Core) Core->OnMidiFinished(true);
+        if (Core) Core->OnMidiFinished(true);  // the next track of a list follows at the end
+        Track.ForgetEnd();
     }
 }
 
