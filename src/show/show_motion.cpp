@@ -1,6 +1,8 @@
 // Pan and zoom while a photo is shown: the motion starts when the enter effect has ended,
 // is drawn at each display frame from the clock, and stops where it is when the leave
 // effect begins.
+#include <algorithm>
+
 #include "show_core.h"
 
 double ShowCore::MotionDurationMs() const { return AutoAdvance ? double(Interval) : kMotionByHandMs; }
@@ -35,7 +37,10 @@ void ShowCore::OnFrame() {
     const double progress = MotionProgress(MotionElapsedMs, MotionDurationMs());
     if (progress == MotionShown) return;
     if (Composition->Width() != CurrentPicture->Width() || Composition->Height != CurrentPicture->Height) return;
-    MotionFrame frame{CurrentMotion, MotionZoom(Settings.Motion), progress, 2};
+    MotionFrame frame{CurrentMotion, MotionZoom(Settings.Motion), progress, 2, {}};
+    // Only what PictureRect shows of the picture is drawn (its bottom may be under the
+    // bar; a picture at its own size may overflow the screen).
+    frame.Visible = {0, 0, std::min(PictureRect.Width(), ClientRect.Width()), std::min(PictureRect.Height(), ClientRect.Height())};
     if (!DrawMotionFrame(*CurrentMotionSource, frame, *Composition)) return;
     MotionShown = progress;
     Repaint(false);

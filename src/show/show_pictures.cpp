@@ -117,7 +117,7 @@ void ShowCore::SwapPictures() {
     if (CurrentMotionSource && MotionZoom(Settings.Motion) > 0) {
         CurrentMotion = PickMotionPlan(MixMotionSeed(MotionSeed) + uint64_t(MotionCount), MotionCount % 2 == 0);
         ++MotionCount;
-        MotionFrame frame{CurrentMotion, MotionZoom(Settings.Motion), 0, 2};
+        MotionFrame frame{CurrentMotion, MotionZoom(Settings.Motion), 0, 2, {}};
         DrawMotionFrame(*CurrentMotionSource, frame, *CurrentPicture);
     }
     Composition = std::make_unique<ZIsm>();

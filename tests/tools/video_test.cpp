@@ -294,6 +294,44 @@ TEST_F(VideoCommand, RandomEffectsGiveTheSameVideoEachTime) {
     EXPECT_EQ(std::system(("diff -rq " + a + " " + b + " >/dev/null").c_str()), 0);
 }
 
+// Pan and zoom in the video: the photo moves from frame to frame over its interval, the
+// same each time, and the leave effect dissolves the last frame shown.
+TEST_F(VideoCommand, MotionMovesThePhotoFrameByFrameAndTheLeaveStartsFromTheLastFrame) {
+    MakeAlbum("[Mode]\nPlaySpeed=1\n[Effect]\nEffectSpeed=2\nInEffect=2\nOutEffect=2\nMotion=2\n");
+    const std::string a = dir + "a", b = dir + "b";
+    ASSERT_EQ(Run("--frames " + a), 0) << Read("err");
+    ASSERT_EQ(Run("--frames " + b), 0) << Read("err");
+    EXPECT_EQ(std::system(("diff -rq " + a + " " + b + " >/dev/null").c_str()), 0);
+    // Slide 1: frames 0-9 its enter, 10-59 its interval, 60-69 its leave.
+    auto changed = [](const ZIsm& x, const ZIsm& y) {
+        int n = 0;
+        for (int py = 0; py < kHeight; ++py)
+            for (int px = 0; px < kWidth; ++px) n += ModelGet(x, px, py) != ModelGet(y, px, py);
+        return n;
+    };
+    int moving = 0;
+    for (int i = 11; i < 59; ++i) moving += changed(*LoadFrame(a, i), *LoadFrame(a, i + 1)) > 0;
+    EXPECT_GE(moving, 40);  // a frame or two may fall on the same pixels at the slow ends
+    // The first leave step is the last frame dissolved a tenth of the way.
+    auto mismatches = [](const ZIsm& from, const ZIsm& step) {
+        int n = 0;
+        for (int py = 0; py < kHeight; ++py)
+            for (int px = 0; px < kWidth; ++px) {
+                const uint64_t f = ModelGet(from, px, py), s = ModelGet(step, px, py);
+                if (f == s) continue;  // the captions and the background stay
+                for (int c = 0; c < 24; c += 8)
+                    if (std::abs(double((s >> c) & 0xFF) - 0.9 * double((f >> c) & 0xFF)) > 3) {
+                        ++n;
+                        break;
+                    }
+            }
+        return n;
+    };
+    const auto last = LoadFrame(a, 59), leave = LoadFrame(a, 60), still = LoadFrame(a, 10);
+    EXPECT_LT(mismatches(*last, *leave), 50);
+    EXPECT_GT(mismatches(*still, *leave), 1000);  // not the photo as it entered
+}
+
 TEST_F(VideoCommand, WavGivesASoundTrackOfTheVideosLength) {
     // A 0.3 s tone, 16-bit mono at 22050 Hz, looped for the whole show.
     const int rate = 22050, n = rate * 3 / 10;

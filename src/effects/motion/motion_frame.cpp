@@ -14,7 +14,8 @@ void DrawWhiteFrame(ZIsm& picture, int width) {
 }
 
 bool DrawMotionFrame(const ZIsm& source, const MotionFrame& frame, ZIsm& destination) {
-    if (!ResampleWindow(source, WindowAt(frame.Plan, frame.Zoom, frame.Progress), destination)) return false;
+    const ZRect* part = frame.Visible.IsEmpty() ? nullptr : &frame.Visible;
+    if (!ResampleWindow(source, WindowAt(frame.Plan, frame.Zoom, frame.Progress), destination, part)) return false;
     DrawWhiteFrame(destination, frame.FrameWidth);
     return true;
 }

@@ -11,6 +11,9 @@ struct MotionFrame {
     double Zoom = 0;        // from MotionZoom
     double Progress = 0;    // share of the motion's time, 0 to 1
     int FrameWidth = 2;     // the white frame's width in pixels (0: none)
+    // The part of the picture the screen shows (empty: all of it); the rest is left as it
+    // is. A picture at its own size may be far larger than the screen.
+    ZRect Visible;
 };
 
 // Draws the frame into `destination` (the fitted picture's size, 24-bit) from `source`

@@ -109,21 +109,25 @@ void BlendColumns(const int16_t* v, const int* first, const uint32_t* weights, u
 }
 }  // namespace
 
-bool ResampleWindow(const ZIsm& source, const MotionWindow& window, ZIsm& destination) {
+bool ResampleWindow(const ZIsm& source, const MotionWindow& window, ZIsm& destination, const ZRect* part) {
     if (!Plain24(source) || !Plain24(destination)) return false;
     const int sw = source.Width(), sh = source.Height, dw = destination.Width(), dh = destination.Height;
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return false;
     if (!(window.Width > 0 && window.Height > 0)) return false;
+    ZRect out{0, 0, dw, dh};
+    if (part) out = {std::max(part->left, 0), std::max(part->top, 0), std::min(part->right, dw), std::min(part->bottom, dh)};
+    if (out.right <= out.left || out.bottom <= out.top) return true;
     const Taps across = MakeTaps(dw, sw, window.Left * sw, window.Width * sw);
     const Taps down = MakeTaps(dh, sh, window.Top * sh, window.Height * sh);
-    // Only the source columns the view reaches are blended: from the first tap to the
-    // second pixel of the last.
-    const int x0 = across.First.front(), x1 = std::min(across.First.back() + 2, sw);
-    std::vector<int> first(static_cast<size_t>(dw));
-    std::vector<uint32_t> weights(static_cast<size_t>(dw));
-    for (int i = 0; i < dw; ++i) {
-        first[size_t(i)] = across.First[size_t(i)] - x0;
-        const uint32_t wb = across.Weight[size_t(i)];
+    // Only the source columns the drawn pixels reach are blended: from the first tap to
+    // the second pixel of the last.
+    const int n = out.right - out.left;
+    const int x0 = across.First[size_t(out.left)], x1 = std::min(across.First[size_t(out.right - 1)] + 2, sw);
+    std::vector<int> first(static_cast<size_t>(n));
+    std::vector<uint32_t> weights(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        first[size_t(i)] = across.First[size_t(out.left + i)] - x0;
+        const uint32_t wb = across.Weight[size_t(out.left + i)];
         weights[size_t(i)] = (kOne - wb) | wb << 16;
     }
     const int span = x1 - x0;
@@ -133,23 +137,25 @@ bool ResampleWindow(const ZIsm& source, const MotionWindow& window, ZIsm& destin
         rows[size_t(y)] = Row(source, y);
         if (!rows[size_t(y)]) return false;
     }
-    std::vector<uint8_t*> outRows(static_cast<size_t>(dh));
-    for (int y = 0; y < dh; ++y) {
-        outRows[size_t(y)] = Row(destination, y);
+    const int rowCount = out.bottom - out.top;
+    std::vector<uint8_t*> outRows(static_cast<size_t>(rowCount));
+    for (int y = 0; y < rowCount; ++y) {
+        outRows[size_t(y)] = Row(destination, out.top + y);
         if (!outRows[size_t(y)]) return false;
+        outRows[size_t(y)] += out.left * 3;
     }
-    const int rowsPerBand = std::max(1, (256 << 10) / std::max(dw * 3, 1));
-    ParallelRows(dh, rowsPerBand, [&](int begin, int end) {
+    const int rowsPerBand = std::max(1, (256 << 10) / std::max(n * 3, 1));
+    ParallelRows(rowCount, rowsPerBand, [&](int begin, int end) {
         // One extra pixel: the last tap's pair when the view ends on the source's edge;
         // and room for the eight-lane reads of the last pair.
         std::vector<int16_t> blended(size_t(span + 2) * 3 + 2, 0);
         for (int y = begin; y < end; ++y) {
-            const int sy = down.First[size_t(y)];
-            const int wy = down.Weight[size_t(y)];
+            const int sy = down.First[size_t(out.top + y)];
+            const int wy = down.Weight[size_t(out.top + y)];
             const uint8_t* a = rows[size_t(sy)] + x0 * 3;
             const uint8_t* b = rows[size_t(std::min(sy + 1, sh - 1))] + x0 * 3;
             BlendRows(a, b, wy, blended.data(), span * 3);
-            BlendColumns(blended.data(), first.data(), weights.data(), outRows[size_t(y)], dw);
+            BlendColumns(blended.data(), first.data(), weights.data(), outRows[size_t(y)], n);
         }
     });
     return true;

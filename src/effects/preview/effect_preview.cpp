@@ -191,7 +191,7 @@ int EffectPreview::BeginEnter(bool play) {
     HeldFrame.reset();
     // A picture that is to move enters at its motion's first frame.
     if (MotionDue() && PrepareMotion(Picture))
-        DrawMotionFrame(*MotionSource, MotionFrame{Plan, MotionZoom(Settings.Motion), 0, 1}, Picture);
+        DrawMotionFrame(*MotionSource, MotionFrame{Plan, MotionZoom(Settings.Motion), 0, 1, {}}, Picture);
     LayoutPicture(Picture, nullptr);
     Composition = std::make_unique<ZIsm>();
     Composition->CopyImage(Picture, kStoreAny);
@@ -251,7 +251,7 @@ bool EffectPreview::BeginMotion() {
 
 void EffectPreview::DrawMotion(double progress) {
     if (!InMotion) return;
-    if (DrawMotionFrame(*MotionSource, MotionFrame{Plan, MotionZoom(Settings.Motion), progress, 1}, *Composition))
+    if (DrawMotionFrame(*MotionSource, MotionFrame{Plan, MotionZoom(Settings.Motion), progress, 1, {}}, *Composition))
         ShowStep();
 }
 

@@ -177,6 +177,25 @@ TEST(MotionResample, BandsDrawTheSameBytesAsOneThread) {
         for (int x = 0; x < 190; ++x) ASSERT_EQ(ModelGet(*one, x, y), ModelGet(*banded, x, y));
 }
 
+// A picture larger than the screen has only its shown part drawn, each pixel as in the whole.
+TEST(MotionResample, APartIsDrawnAsInTheWholeAndNothingElse) {
+    auto source = MakePicture(160, 120, [](int x, int y) { return Pixel((x * 5) & 0xFF, (y * 7) & 0xFF, (x + y) & 0xFF); });
+    const MotionWindow w{0.05, 0.1, 0.85, 0.85};
+    auto whole = MakeEmpty(131, 97), part = MakeEmpty(131, 97);
+    ASSERT_TRUE(ResampleWindow(*source, w, *whole));
+    ASSERT_TRUE(part->Fill(0x00123456, 0));
+    const uint64_t untouched = ModelGet(*part, 0, 0);
+    const ZRect shown{3, 10, 70, 61};
+    ASSERT_TRUE(ResampleWindow(*source, w, *part, &shown));
+    for (int y = 0; y < 97; ++y)
+        for (int x = 0; x < 131; ++x) {
+            const bool inside = x >= shown.left && x < shown.right && y >= shown.top && y < shown.bottom;
+            ASSERT_EQ(ModelGet(*part, x, y), inside ? ModelGet(*whole, x, y) : untouched) << x << "," << y;
+        }
+    const ZRect outside{200, 200, 300, 300};
+    EXPECT_TRUE(ResampleWindow(*source, w, *part, &outside));  // nothing to draw
+}
+
 TEST(MotionResample, OnlyPlainTrueColourPicturesAreDrawn) {
     auto source = MakePicture(8, 8, [](int, int) { return Pixel(1, 2, 3); });
     ZIsm grey;
