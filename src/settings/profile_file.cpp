@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -153,25 +154,62 @@ void ProfileFile::RemoveKey(const std::string& section, const std::string& key) 
     for (int k = FindKey(s, key, nullptr); k >= 0; k = FindKey(s, key, nullptr)) Lines.erase(Lines.begin() + k);
 }
 
+namespace {
+bool WriteWhole(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return fsync(fd) == 0;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Gives the unnamed file `fd` the name `path` (which must not exist).
+bool Name(int fd, const std::string& path) {
+    if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;  // with the right to
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+}  // namespace
+
+std::string UnfinishedWritePath(const std::string& path) { return path + ".new"; }
+
+void RemoveUnfinishedWrite(const std::string& path) { unlink(UnfinishedWritePath(path).c_str()); }
+
 bool ProfileFile::Save() const {
     std::string text;
     for (size_t i = 0; i < Lines.size(); ++i) {
         text += Lines[i].Text;
         if (i + 1 < Lines.size() || EndsWithNewline) text += Lines[i].Cr ? "\r\n" : "\n";
     }
-    const std::string temporary = FilePath + ".new";
+    const std::string temporary = UnfinishedWritePath(FilePath);
     struct stat old {};
     const mode_t mode = stat(FilePath.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) break;
-        done += size_t(n);
+    // The new text is written into a file without a name, which gets the temporary name
+    // only once it is whole and then at once replaces the old file: a program killed while
+    // it writes leaves nothing behind. Where the file system has no unnamed files, it is
+    // written under the temporary name, which the next write (here) or start removes.
+    RemoveUnfinishedWrite(FilePath);
+    bool written = false;
+    const int unnamed = open(FolderOf(FilePath).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (unnamed >= 0) {
+        written = WriteWhole(unnamed, text) && Name(unnamed, temporary);
+        close(unnamed);
     }
-    const bool written = done == text.size() && fsync(fd) == 0;
-    if (close(fd) != 0 || !written || std::rename(temporary.c_str(), FilePath.c_str()) != 0) {
+    if (!written) {
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+        if (fd < 0) return false;
+        written = WriteWhole(fd, text);
+        if (close(fd) != 0) written = false;
+    }
+    if (!written || std::rename(temporary.c_str(), FilePath.c_str()) != 0) {
         unlink(temporary.c_str());
         return false;
     }

@@ -25,7 +25,8 @@ public:
     void RemoveKey(const std::string& section, const std::string& key);
 
     // Writes a new file beside the old one and renames it over it, so that a failed
-    // write leaves the old file whole. False when the file could not be written.
+    // write leaves the old file whole, and a write cut short (the program killed) leaves
+    // no copy beside it. False when the file could not be written.
     bool Save() const;
 
     const std::string& Path() const { return FilePath; }
@@ -44,6 +45,11 @@ private:
     bool EndsWithNewline = true;
     bool UseCr = false;
 };
+
+// The name a write of `path` gives its new file until it replaces the old one; and the
+// removal of such a file left by a write that was cut short, for the program's start.
+std::string UnfinishedWritePath(const std::string& path);
+void RemoveUnfinishedWrite(const std::string& path);
 
 // The integer of a profile value by the platform's rule (see GetInt).
 int32_t ParseProfileInt(const std::string& text);

@@ -5,6 +5,8 @@
 
 #include <random>
 
+#include "profile_file.h"
+
 namespace {
 bool FileExists(const std::string& path) {
     struct stat info {};
@@ -14,6 +16,7 @@ bool FileExists(const std::string& path) {
 
 ShowCore::ShowCore(SlideList& slides, ShowPlatform& platform, std::string settingsPath, const std::string& programFolder)
     : Slides(slides), Platform(platform), SettingsPath(std::move(settingsPath)) {
+    RemoveUnfinishedWrite(SettingsPath);  // of a run that was killed while it wrote them
     Settings = ReadSettings(SettingsPath);
     Slides.RepeatMode = Settings.RepeatMode;
     ShowTimings timings;

@@ -1,6 +1,9 @@
 #include <sys/stat.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <sstream>
@@ -9,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "profile_file.h"
+#include "temp_folder_test.h"
 #include "show_settings.h"
 
 namespace {
@@ -216,6 +220,42 @@ TEST(SettingsTest, AFailedWriteKeepsTheOldFile) {
     if (!written) {
         EXPECT_EQ(Read(ini), "[Mode]\nPlaySpeed=2\n");
     }
+}
+
+class SettingsFileTest : public TempFolderTest {};
+
+// A program killed while it writes its settings leaves the old file or the new one, whole,
+// and nothing beside it but, for the moment between its naming and its rename, the whole
+// new file, which the next write removes.
+TEST_F(SettingsFileTest, AWriteKilledHalfwayLeavesNoCopy) {
+    const std::string ini = dir + "Brisu.ini";
+    std::string text = "[Mode]\n";
+    for (int i = 0; i < 300000; ++i) text += "Key" + std::to_string(i) + "=a value long enough to take a while\n";
+    Write(ini, text);
+    const ProfileFile file(ini);
+    int partial = 0;
+    for (int trial = 0; trial < 5; ++trial) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) file.Save();
+        }
+        usleep(useconds_t(40000 + 9000 * trial));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        EXPECT_EQ(Read(ini), text) << trial;
+        struct stat info {};
+        if (stat(UnfinishedWritePath(ini).c_str(), &info) == 0 && Read(UnfinishedWritePath(ini)) != text) ++partial;
+    }
+    EXPECT_EQ(partial, 0);
+    ASSERT_TRUE(file.Save());
+    struct stat info {};
+    EXPECT_NE(stat(UnfinishedWritePath(ini).c_str(), &info), 0);
+    // A copy left by a write of an older program goes with the next write.
+    Write(UnfinishedWritePath(ini), "half");
+    ASSERT_TRUE(file.Save());
+    EXPECT_NE(stat(UnfinishedWritePath(ini).c_str(), &info), 0);
+    EXPECT_EQ(Read(ini), text);
 }
 
 TEST(SettingsTest, DamagedFilesReadWithoutHarm) {

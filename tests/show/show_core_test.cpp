@@ -190,6 +190,14 @@ TEST_F(ShowTest, AFifoAsASlideIsDroppedLikeAnUnreadablePicture) {
     EXPECT_EQ(Centre(), Stored(kColours[1]));
 }
 
+TEST_F(ShowTest, TheStartRemovesTheCopyOfASettingsWriteCutShort) {
+    std::ofstream(dir + "Brisu.ini.new") << "[Mode]\nPlay";
+    Make(1, "[Mode]\nPlaySpeed=2\n");
+    struct stat info {};
+    EXPECT_NE(stat((dir + "Brisu.ini.new").c_str(), &info), 0);
+    EXPECT_EQ(core->Settings.PlaySpeed, 2);
+}
+
 TEST_F(ShowTest, AMillionMissingPicturesLeaveInOnePass) {
     // Before the one picture, a million that cannot be read: they go together, and the
     // bar's count is told once, not once for each of them.
