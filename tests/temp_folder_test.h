@@ -12,8 +12,10 @@
 class TempFolderTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/brisu-testXXXXXX";
-        dir = mkdtemp(pattern);
+        // Inside the run's own temporary folder (TMPDIR) when it has one.
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/brisu-testXXXXXX";
+        dir = mkdtemp(pattern.data());
         dir += "/";
     }
     void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
