@@ -9,6 +9,24 @@
 #include "show_core.h"
 
 namespace {
+// A transition stopped half-way restarts at step 1 after the view size changed: the
+// composition is drawn afresh from the pictures at their new size, at that step, so
+// that a paused show shows what Play continues from. (A scaled copy of the half-drawn
+// composition would be a stretched strip of a picture that is no longer where it was.)
+void DrawFirstStep(ShowCore& show) {
+    const bool entering = show.Phase == 3;
+    show.Composition = std::make_unique<ZIsm>();
+    show.Composition->CopyImage(*show.CurrentPicture, kStoreAny);
+    const int type = show.ChosenEffect;
+    if (type <= 0 || (entering && type == EffectMove) || (!entering && !show.Started)) return;
+    const int direction = entering ? show.Settings.InDirection : show.Settings.OutDirection;
+    RunTransitionStep(show.Composition, show.CurrentPicture.get(), show.NextPicture.get(),
+                      entering ? show.InSteps : show.OutSteps, 1, type, direction, show.PictureRect, show.ClientRect,
+                      show.Settings.BGColor, entering);
+}
+}  // namespace
+
+namespace {
 // A folder found missing while unreadable slides are skipped: the files named in it are not
 // looked for one by one (each look is a system call; a list of a million pictures in a
 // folder that is gone costs one). The folder is looked at when a second picture in a row
@@ -220,6 +238,7 @@ void ShowCore::ApplySettings(const ShowSettings& sheet, bool applyLayout) {
     ShowTimings timings{Interval, AutoAdvance, InSteps, OutSteps};
     DeriveTimings(Settings, timings, Paused);
     Interval = timings.Interval, AutoAdvance = timings.AutoAdvance, InSteps = timings.InSteps, OutSteps = timings.OutSteps;
+    if (viewChanged && Phase > 1) DrawFirstStep(*this);
 }
 
 void ShowCore::Hide() {

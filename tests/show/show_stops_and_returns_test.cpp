@@ -1,6 +1,7 @@
 // Where the show stops and how it comes back: a bar click whose release comes after the
 // effect loop has returned, the end of a list that does not repeat, and switching the
 // program away and back.
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -192,6 +193,63 @@ TEST_F(ShowTest, ComingBackResumesOnlyWhatWasRunning) {
             core->OnLeftButtonDown();
             EXPECT_EQ(slides->CurrentIndex, c.Index + 1);
         }
+    }
+}
+
+// Paused in the middle of a transition, the view size changes: the effect starts over
+// at step 1 (Play continues from there) and the screen shows that step drawn from the
+// pictures at their new size, not the half-drawn composition scaled.
+TEST_F(ShowTest, AnotherViewSizeWhilePausedInATransitionShowsItsFirstStep) {
+    struct Case {
+        const char* Name;
+        int PausePump;  // from the timer: 10 leave steps, then 10 enter steps
+        int Phase;
+        int ViewSize;  // smaller (the pictures are scaled down) or larger (read again)
+    };
+    for (const Case& c : {Case{"leaving, smaller", 6, 2, 0}, Case{"entering, smaller", 16, 3, 0},
+                          Case{"leaving, larger", 6, 2, 2}, Case{"entering, larger", 16, 3, 2}}) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        SetUp();
+        platform = FakePlatform{};
+        Make(3, kWipes + "[Mode]\nShowControlBar=1\n");
+        Start();
+        platform.Script[platform.Pumps + c.PausePump] = {Press(CommandPlayPause),
+                                                         PendingInput{PendingInput::LeftButtonUp, 0, PendingInput::BarControl, CommandPlayPause}};
+        Tick();
+        ASSERT_TRUE(core->Paused);
+        ASSERT_EQ(core->Phase, c.Phase);
+        ASSERT_GT(core->EffectStep, 3);
+        ShowSettings other = core->Settings;
+        other.ViewSize = c.ViewSize;
+        platform.Sheet = {true, other, 0, false};
+        const size_t plans = platform.Plans.size();
+        core->OnCommand(CommandSettings);
+        ASSERT_TRUE(core->Paused);
+        EXPECT_EQ(core->EffectStep, 1);
+        // What step 1 draws from the pictures at the new size.
+        auto expected = std::make_unique<ZIsm>();
+        expected->CopyImage(*core->CurrentPicture, kStoreAny);
+        const bool entering = c.Phase == 3;
+        RunTransitionStep(expected, core->CurrentPicture.get(), core->NextPicture.get(), 10, 1, entering ? 3 : 4,
+                          entering ? 8 : 2, core->PictureRect, core->ClientRect, core->Settings.BGColor, entering);
+        const ZIsm& shown = *core->Composition;
+        ASSERT_EQ(shown.Width(), expected->Width());
+        ASSERT_EQ(shown.Height, expected->Height);
+        EXPECT_EQ(shown.Width(), core->CurrentPicture->Width());
+        EXPECT_EQ(0, std::memcmp(shown.DataBlock->Data + shown.BitsOffset, expected->DataBlock->Data + expected->BitsOffset,
+                                 size_t(shown.Height) * shown.RowBytes));
+        // And every paint since the sheet closed showed it, at the new picture rectangle:
+        // never the half-drawn composition scaled, not even for one frame.
+        ASSERT_GT(platform.Plans.size(), plans);
+        EXPECT_EQ(platform.Plans.back().CompositionAt, core->PictureRect);
+        const uint64_t centre = ModelGet(*expected, expected->Width() / 2, expected->Height / 2);
+        for (size_t i = plans; i < platform.Frames.size(); ++i) EXPECT_EQ(platform.Frames[i].Centre, centre) << "paint " << i - plans;
+        // Play continues from step 1 and the slide ends whole.
+        core->OnCommand(CommandPlayPause);
+        EXPECT_EQ(core->Phase, 1);
+        EXPECT_EQ(slides->CurrentIndex, 1);
+        EXPECT_EQ(Centre(), Stored(kColours[1]));
     }
 }
 
