@@ -264,7 +264,10 @@ void CShowWnd::paintEvent(QPaintEvent* event) {
 
 void CShowWnd::ResizeFrame() {
     const qreal ratio = devicePixelRatioF();
-    const int width = int(std::ceil(this->width() * ratio)), height = int(std::ceil(this->height() * ratio));
+    // Full screen on Wayland the window is the output's size; the frame keeps the column
+    // and row past it that the window has on X11 (see ShowOn).
+    const int past = WaylandFullScreen ? 1 : 0;
+    const int width = int(std::ceil(this->width() * ratio)) + past, height = int(std::ceil(this->height() * ratio)) + past;
     if (FrameImage.size() != QSize(width, height)) FrameImage = MakeFrame(width, height);
 }
 
@@ -275,11 +278,25 @@ void CShowWnd::ShowWindow() {
     ShowOn(screen->geometry());
 }
 
+bool CShowWnd::OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
 void CShowWnd::ShowOn(const QRect& g) {
-    // One pixel past the screen each way. Set before showing: without a window manager a
-    // full-screen request keeps the default size.
-    setGeometry(g.x(), g.y(), g.width() + 1, g.height() + 1);
-    show();
+    if (OnWayland()) {
+        // A Wayland client can neither place itself at (0, 0) nor grow past the output:
+        // it asks for the full-screen state, which puts it over the compositor's panels.
+        // The show is laid out as on X11 all the same, as if the window were one pixel
+        // larger (ClientRect W + 2 x H + 2 for a W x H output): the frame's last column
+        // and row fall outside the output, and every picture lands on the pixel it has
+        // on X11.
+        WaylandFullScreen = true;
+        setGeometry(g);
+        showFullScreen();
+    } else {
+        // One pixel past the screen each way. Set before showing: without a window
+        // manager a full-screen request keeps the default size.
+        setGeometry(g.x(), g.y(), g.width() + 1, g.height() + 1);
+        show();
+    }
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
         raise();
         activateWindow();
@@ -393,7 +410,10 @@ void CShowWnd::OnApplicationStateChanged(Qt::ApplicationState state) {
     if (active == ForwardedActive) return;
     ForwardedActive = active;
     // Coming back to a show that losing activation minimised: it covers the screen again.
-    if (active && Shown && isMinimized()) showNormal();
+    if (active && Shown && isMinimized()) {
+        if (WaylandFullScreen) showFullScreen();
+        else showNormal();
+    }
     InCore([&] { ShowCore_->OnActivate(active); });
 }
 

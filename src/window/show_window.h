@@ -114,6 +114,7 @@ private:
     QRect DeviceToLogical(const QRect& device) const;
     bool CopyIntoBackingStore(QPainter& painter, const QRegion& region);
     void ResizeFrame();
+    static bool OnWayland();
     void HoldOffScreenSaver(bool hold);
 
     std::string ProgramFolder;
@@ -138,4 +139,5 @@ private:
     bool Shown = false;
     bool ForwardedActive = true;  // the application state last handed to the core
     bool Ended = false;
+    bool WaylandFullScreen = false;  // shown full screen on Wayland (ShowOn)
 };
