@@ -353,12 +353,12 @@ TEST_F(RenderTool, ListPrintsOneJsonObjectPerSlide) {
 }
 
 TEST_F(RenderTool, SettingsPrintsEveryFieldAndTheDerivedValues) {
-    WriteText(dir + "/b.ini", "[Mode]\nPlaySpeed=3\n[Background]\nBGColorR=300\nBGColorB=16\n[Effect]\nEffectSpeed=2\n");
+    WriteText(dir + "/b.ini", "[Mode]\nPlaySpeed=3\n[Background]\nBGColorR=300\nBGColorB=16\n[Effect]\nEffectSpeed=2\nMotion=2\n");
     ASSERT_EQ(Run("settings " + dir + "/b.ini >" + dir + "/out.txt"), 0);
     EXPECT_EQ(ReadText(dir + "/out.txt"),
               "PlaySpeed=3\nViewSize=1\nShowControlBar=0\nRepeatMode=1\nWannaShowTitle=1\nWannaShowDate=1\n"
               "WannaShowMemo=1\nBGColorR=44\nBGColorG=0\nBGColorB=16\nBGColor=0x0010002C\nClipPath=\nSoundPath=\n"
-              "WannaRepeatSound=1\nEffectSpeed=2\nInEffect=11\nInDirection=0\nOutEffect=11\nOutDirection=0\n"
+              "WannaRepeatSound=1\nEffectSpeed=2\nInEffect=11\nInDirection=0\nOutEffect=11\nOutDirection=0\nMotion=2\n"
               "Interval=5000\nAutoAdvance=0\nInSteps=10\nOutSteps=10\n");
     ASSERT_EQ(Run("settings " + dir + "/missing.ini >" + dir + "/out.txt"), 0);
     EXPECT_NE(ReadText(dir + "/out.txt").find("PlaySpeed=1\n"), std::string::npos);

@@ -73,6 +73,7 @@ int RunSettings(const Args& args) {
     const std::pair<const char*, long> rest[] = {
         {"WannaRepeatSound", s.WannaRepeatSound}, {"EffectSpeed", s.EffectSpeed}, {"InEffect", s.InEffect},
         {"InDirection", s.InDirection},           {"OutEffect", s.OutEffect},     {"OutDirection", s.OutDirection},
+        {"Motion", s.Motion},
         {"Interval", timings.Interval},           {"AutoAdvance", timings.AutoAdvance ? 1 : 0},
         {"InSteps", timings.InSteps},             {"OutSteps", timings.OutSteps},
     };
