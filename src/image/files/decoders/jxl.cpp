@@ -1,7 +1,9 @@
 // JPEG XL through libjxl: the first frame (animations coalesced by libjxl), turned and
-// mirrored by libjxl as its orientation says, in sRGB (libjxl converts pictures stored in
-// its own colour space, and tone-maps HDR ones to an SDR display's 255 nits), 8 bits a
-// sample, transparency composed over black.
+// mirrored by libjxl as its orientation says, SDR pictures in the colour space they were
+// made from (as the format's own decoder gives them), HDR ones converted to sRGB and
+// tone-mapped to an SDR display's 255 nits, 8 bits a
+// sample (libjxl rounds deeper samples to the nearest level), transparency composed over
+// black.
 #include <jxl/decode.h>
 #include <jxl/thread_parallel_runner.h>
 
@@ -33,6 +35,11 @@ struct Decoder {
         if (Runner) JxlThreadParallelRunnerDestroy(Runner);
     }
 };
+
+// The curves of HDR pictures.
+bool IsHdr(const JxlColorEncoding& c) {
+    return c.transfer_function == JXL_TRANSFER_FUNCTION_PQ || c.transfer_function == JXL_TRANSFER_FUNCTION_HLG;
+}
 
 // The delivered size (after orientation) from the basic information.
 bool SizeOf(const JxlBasicInfo& info, int64_t fileBytes, int& width, int& height) {
@@ -68,7 +75,17 @@ bool Decode(const Bytes& d, int& width, int& height, std::vector<uint8_t>* rgba,
                 if (premultiplied) *premultiplied = info.alpha_bits != 0 && info.alpha_premultiplied;
                 break;
             case JXL_DEC_COLOR_ENCODING: {
-                // A preference only: pictures that keep their own colour space stay in it.
+                // An SDR picture stays in the colour space it was made from, as the
+                // format's own decoder gives it. A file recorded with a pure 2.2 curve
+                // (cjxl makes that of an sRGB photo written with a 1/2.2 gamma chunk) is
+                // still an sRGB photo's values: converting that curve to sRGB's moved dark
+                // and middle tones by up to 9 levels. HDR pictures (the PQ and HLG curves)
+                // are converted to sRGB and tone-mapped to an SDR display's 255 nits.
+                JxlColorEncoding own{};
+                if (JxlDecoderGetColorAsEncodedProfile(dec.Handle, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &own) !=
+                        JXL_DEC_SUCCESS ||
+                    !IsHdr(own))
+                    break;
                 JxlColorEncoding srgb{};
                 srgb.color_space = info.num_color_channels == 1 ? JXL_COLOR_SPACE_GRAY : JXL_COLOR_SPACE_RGB;
                 srgb.white_point = JXL_WHITE_POINT_D65;

@@ -63,7 +63,9 @@ bool Decode(const Source& source, Info* info, const Target* target) {
         if (entries.empty()) longjmp(png_jmpbuf(png), 1);
         png_set_packing(png);  // 1, 2 and 4 bits to a byte each
     } else {
-        if (depth == 16) png_set_strip_16(png);
+        // 16-bit samples to the nearest 8-bit level (v * 255 / 65535, rounded), not
+        // their high byte: 0x01FF is level 2, not 1.
+        if (depth == 16) png_set_scale_16(png);
         if (grey && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
         if (keyed) png_set_tRNS_to_alpha(png);
         if (!grey) png_set_bgr(png);
