@@ -18,9 +18,9 @@ void ApplyLine(const std::string& piece, std::vector<SlideItem>& slides, bool& s
             slides.push_back(SlideItem{value, "", "", "", false});
             started = true;
             break;
-        case '@': if (started) slides.back().Title = value; break;
-        case '$': if (started) slides.back().Date = value; break;
-        case '#': if (started) slides.back().Memo = value; break;
+        case '@': if (started) slides.back().Title = value, slides.back().HasTitleLine = true; break;
+        case '$': if (started) slides.back().Date = value, slides.back().HasDateLine = true; break;
+        case '#': if (started) slides.back().Memo = value, slides.back().HasMemoLine = true; break;
         default: break;  // comments
     }
 }

@@ -25,6 +25,27 @@ bool SlideList::LoadList(const std::string& path) {
     return true;
 }
 
+bool SlideList::LoadAlbum(const std::vector<std::string>& arguments, const AlbumOptions& options,
+                          const PictureProbe& probe) {
+    std::vector<SlideItem> slides = CollectAlbum(arguments, options, probe);
+    Items.clear();
+    for (SlideItem& slide : slides) Items.push_back(std::make_unique<SlideItem>(std::move(slide)));
+    LastIndex = int32_t(Items.size()) - 1;
+    if (LastIndex < 0) {
+        const std::string name = arguments.empty() ? std::string() : AbsolutePath(arguments.front());
+        Messages.ShowMessage(FormatString(110, {name}), ProgramName, MessageButtons::Ok, MessageIcon::None);
+        return false;
+    }
+    return true;
+}
+
+bool SlideList::LoadNamed(const std::vector<std::string>& names, const AlbumOptions& options,
+                          const PictureProbe& probe) {
+    if (names.empty()) return LoadList("");
+    if (names.size() == 1 && IsListFile(names[0], probe)) return LoadList(names[0]);
+    return LoadAlbum(names, options, probe);
+}
+
 bool SlideList::CreateShowWindow(const ShowWindowFactory& factory) {
     Window = factory ? factory(*this, ProgramFolder, ProgramName) : nullptr;
     return Window != nullptr;

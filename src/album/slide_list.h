@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "album_sources.h"
 #include "message_box.h"
 #include "show_host.h"
 #include "slide_item.h"
@@ -23,6 +24,12 @@ public:
     // Reads the list file; an empty path is "Brisu.lst" in the program folder. Shows
     // message 109 when the file cannot be opened and 110 when it names no slide.
     bool LoadList(const std::string& path);
+    // The album of folders, picture files and list files named by the user, in that order
+    // (CollectAlbum). Shows message 110 with the first name when they hold no slide.
+    bool LoadAlbum(const std::vector<std::string>& arguments, const AlbumOptions& options, const PictureProbe& probe);
+    // What the user named: one list file is read as LoadList reads it (its messages
+    // included); anything else as LoadAlbum; nothing at all is the default list.
+    bool LoadNamed(const std::vector<std::string>& names, const AlbumOptions& options, const PictureProbe& probe);
     bool CreateShowWindow(const ShowWindowFactory& factory);
     // Loads the first picture, shows the window and runs the first step; message 111
     // when no picture of the list can be read.

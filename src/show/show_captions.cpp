@@ -1,4 +1,5 @@
 // The caption lines: title and date above the picture area, the memo at its foot.
+#include "photo_captions.h"
 #include "show_core.h"
 
 CaptionLayout ShowCore::DrawCaptions() {
@@ -6,7 +7,9 @@ CaptionLayout ShowCore::DrawCaptions() {
     if (!CurrentSlide) return layout;
     const SlideItem& slide = *CurrentSlide;
     const bool title = Settings.WannaShowTitle && !slide.Title.empty();
-    const bool date = Settings.WannaShowDate && !slide.Date.empty();
+    // A date from the photo's data is written out in Italian (with the time, ShowTime).
+    const std::string dateText = slide.TakenAt.empty() ? slide.Date : ItalianDate(slide.TakenAt, Settings.ShowTime != 0);
+    const bool date = Settings.WannaShowDate && !dateText.empty();
     const bool memo = Settings.WannaShowMemo && !slide.Memo.empty();
     if (!title && !date && !memo) return layout;  // the overflow flags keep their values
     layout.Any = true;
@@ -26,7 +29,7 @@ CaptionLayout ShowCore::DrawCaptions() {
     if (title || date) {
         layout.Title.Shown = true;
         std::string text = title ? slide.Title : "";
-        if (date) text += (text.empty() ? "" : "  -  ") + slide.Date;
+        if (date) text += (text.empty() ? "" : "  -  ") + dateText;
         layout.Title.Text = text;
         place(layout.Title, PictureArea.top, PictureArea.top + L, TitleOverflow, TitleLineRect);
     }

@@ -164,6 +164,10 @@ public:
     // After a change of Motion or of the view size: the next picture read again with
     // (or without) the photo its motion draws from.
     void RereadNextForMotion();
+    // A photo of a folder album (or, with CaptionsFromPhotos, a list slide without some
+    // caption lines) takes its title, date and memo from the photo's own data, once, when
+    // it comes on the screen.
+    void TakePhotoCaptions(SlideItem& slide);
     void LoadClip();
     void ApplySettings(const ShowSettings& settings, bool applyLayout);
     // The same for a sheet closed with OK, whose last active page becomes SettingsPage.

@@ -129,6 +129,7 @@ void ShowCore::SwapPictures() {
     std::swap(CurrentFile, NextFile);
     std::swap(CurrentMotionSource, NextMotionSource);
     CurrentSlide = &Slides.CurrentItem();
+    TakePhotoCaptions(*CurrentSlide);
     // A photo that is to move enters at the first frame of its motion, so that the motion
     // goes on from the enter effect without a jump.
     MotionShown = -1;

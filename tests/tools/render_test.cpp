@@ -1,4 +1,5 @@
 // brisu-render on files, as a user runs it.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -350,6 +351,24 @@ TEST_F(RenderTool, ListPrintsOneJsonObjectPerSlide) {
     WriteText(dir + "/empty.lst", "; nothing here\n");
     EXPECT_EQ(Run("list " + dir + "/empty.lst"), 1);
     EXPECT_EQ(ReadText(dir + "/err"), dir + "/empty.lst \xC3\xA8 vuoto\n");
+}
+
+TEST_F(RenderTool, ListTakesFoldersAndPictures) {
+    mkdir((dir + "/f").c_str(), 0755);
+    mkdir((dir + "/f/sub").c_str(), 0755);
+    for (const char* name : {"/f/img10.jpg", "/f/img2.jpg", "/f/.hidden.jpg", "/f/notes.txt", "/f/sub/a.png", "/one.gif"})
+        WriteText(dir + name, "");
+    ASSERT_EQ(Run("list " + dir + "/f >" + dir + "/out.txt"), 0);
+    const std::string flat = ReadText(dir + "/out.txt");
+    EXPECT_LT(flat.find(dir + "/f/img2.jpg"), flat.find(dir + "/f/img10.jpg")) << flat;
+    EXPECT_EQ(flat.find("hidden"), std::string::npos);
+    EXPECT_EQ(flat.find("notes"), std::string::npos);
+    EXPECT_EQ(flat.find("sub"), std::string::npos);
+    ASSERT_EQ(Run("list --recursive " + dir + "/f " + dir + "/one.gif >" + dir + "/out.txt"), 0);
+    const std::string deep = ReadText(dir + "/out.txt");
+    EXPECT_LT(deep.find(dir + "/f/img10.jpg"), deep.find(dir + "/f/sub/a.png")) << deep;
+    EXPECT_LT(deep.find(dir + "/f/sub/a.png"), deep.find(dir + "/one.gif")) << deep;
+    EXPECT_NE(deep.find("\"index\":3"), std::string::npos) << deep;
 }
 
 TEST_F(RenderTool, SettingsPrintsEveryFieldAndTheDerivedValues) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands.h"
+#include "picture_files.h"
 #include "program_folder.h"
 #include "show_settings.h"
 #include "slide_list.h"
@@ -41,10 +42,12 @@ std::string Json(const std::string& text) {
 }  // namespace
 
 int RunList(const Args& args) {
-    if (args.Positional.size() != 1) throw UsageError{"list takes LISTFILE"};
+    if (args.Positional.empty()) throw UsageError{"list takes LISTFILE, or folders and pictures"};
     ErrorMessages messages;
     SlideList list(ProgramFolder(), kProgramName, messages);
-    if (!list.LoadList(args.Positional[0])) return 1;
+    AlbumOptions options;
+    options.Recurse = args.Has("--recursive");
+    if (!list.LoadNamed(args.Positional, options, IsPictureByContent)) return 1;
     for (int i = 0; i < list.ItemCount(); ++i) {
         const SlideItem& item = list.Item(i);
         std::printf("{\"index\":%d,\"path\":%s,\"title\":%s,\"date\":%s,\"memo\":%s}\n", i, Json(item.Path).c_str(),

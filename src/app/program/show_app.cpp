@@ -29,6 +29,13 @@ void CShowApp::EndSound() {
     if (SoundOut) SoundOut->LeaveForExit();
 }
 
+bool CShowApp::LoadAlbum(const StartRequest& request) {
+    if (request.AlbumPaths.empty()) return Album->LoadList(request.ListPath);
+    AlbumOptions options;
+    options.Recurse = request.Recurse || ShowWindow->Core().Settings.Recurse;
+    return Album->LoadNamed(request.AlbumPaths, options, IsPictureByContent);
+}
+
 bool CShowApp::Start() {
     Exit = 1;
     // Taken from the start; read by the event loop, so once the show window exists (a
@@ -67,7 +74,7 @@ bool CShowApp::Start() {
         Exit = 0;
         return false;
     }
-    if (!Album->LoadList(request.ListPath)) return false;
+    if (!LoadAlbum(request)) return false;
     StartRemoteControl();
     if (!ShowWindow->StartShow()) return false;
     Exit = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "end_signals.h"
 #include "message_boxes.h"
 #include "mpris_service.h"
@@ -47,6 +48,9 @@ signals:
     void Finished();
 
 private:
+    // The album the command line names: folders and pictures, a list file, or the list.
+    bool LoadAlbum(const StartRequest& request);
+
     std::vector<std::string> Arguments;
     std::string Folder, Settings;
     int Exit = 0;

@@ -39,6 +39,10 @@ struct ReducedRead {
 int ReducedScale(int ownWidth, int ownHeight, int minWidth, int minHeight);
 bool LoadWithCommonDecoder(ZIsm& picture, const std::string& path, ReducedRead& read);
 
+// Whether the common decoder takes the file for a picture of one of its formats, by the
+// first bytes of its content (whatever its ending says). Thread-safe.
+bool IsPictureByContent(const std::string& path);
+
 // Mask files (".msk"): a packed bitmap header and run-length packed rows, bottom row first.
 bool LoadMask(ZIsm& picture, const std::string& path);
 bool ReadMask(ZIsm& picture, std::FILE* file);

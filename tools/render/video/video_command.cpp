@@ -2,6 +2,7 @@
 // frame into an MP4 file (or, with --frames, into BMP files), with the background sound.
 #include <QGuiApplication>
 #include <signal.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@ extern "C" {
 }
 
 #include "commands.h"
+#include "show_settings.h"
+#include "picture_files.h"
 #include "effect_codes.h"
 #include "mp4_writer.h"
 #include "program_fonts.h"
@@ -137,10 +140,18 @@ uint64_t SplitMix(uint64_t x) {
 
 int RunVideo(const Args& args) {
     if (args.Positional.empty()) throw UsageError{"video needs LIST and OUT.mp4 (or --frames DIR)"};
-    if (args.Positional.size() > 2) throw UsageError{"video takes LIST and OUT.mp4"};
-    const std::string listPath = args.Positional[0];
     const std::string framesDir = args.Value("--frames").value_or("");
-    const std::string outPath = args.Positional.size() > 1 ? args.Positional[1] : "";
+    // The album is every name before OUT.mp4: a list file, or folders and pictures.
+    std::vector<std::string> albumNames = args.Positional;
+    std::string outPath;
+    auto isVideo = [](const std::string& name) {
+        return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".mp4") == 0;
+    };
+    if (framesDir.empty() ? albumNames.size() > 1 : albumNames.size() > 1 && isVideo(albumNames.back())) {
+        outPath = albumNames.back();
+        albumNames.pop_back();
+    }
+    const std::string listPath = albumNames.front();
     if (outPath.empty() && framesDir.empty()) throw UsageError{"video needs OUT.mp4 or --frames DIR"};
     VideoFormat format;
     if (auto size = args.Value("--size")) std::tie(format.Width, format.Height) = ParseSize(*size, "--size");
@@ -213,7 +224,9 @@ int RunVideo(const Args& args) {
     platform = std::make_unique<VideoPlatform>(format.Width, format.Height, format.Fps, sink);
 
     SlideList slides(ProgramFolder(), kProgramName, *platform);
-    if (!slides.LoadList(listPath)) return Fail("cannot read the list " + listPath);
+    AlbumOptions albumOptions;
+    albumOptions.Recurse = args.Has("--recursive") || ReadSettings(settingsPath).Recurse;
+    if (!slides.LoadNamed(albumNames, albumOptions, IsPictureByContent)) return Fail("cannot read the list " + listPath);
     std::unique_ptr<VideoShow> show;
     if (!slides.CreateShowWindow([&](SlideList& list, const std::string&, const std::string&) -> ShowHost* {
             show = std::make_unique<VideoShow>(list, *platform, settingsPath, ProgramFolder());
