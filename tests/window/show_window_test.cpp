@@ -58,6 +58,29 @@ private slots:
         }
     }
 
+    // Pan and zoom: once the photo has entered, the window draws a new frame at its
+    // display refreshes, each the composition on the background, and a key by hand moves
+    // on from the frame last shown.
+    void motionFramesComeAtTheDisplayRefreshes() {
+        WindowAlbum album(3, PlainByHand(false) + "Motion=2\n");
+        QVERIFY(album.window->StartShow());
+        TestWindow& w = *album.window;
+        ShowCore& core = album.Core();
+        QVERIFY(core.MotionRunning);
+        QTest::qWait(300);
+        const QImage first = w.Frame().copy();
+        QCOMPARE(FirstDifference(first, core), QPoint(-1, -1));
+        QTest::qWait(500);
+        const QImage later = w.Frame().copy();
+        QVERIFY(later != first);  // the photo moved
+        QCOMPARE(FirstDifference(later, core), QPoint(-1, -1));
+        QVERIFY(core.MotionShown > 0 && core.MotionShown < 0.2);  // of 10 s by hand
+        QTest::keyClick(&w, Qt::Key_Space);
+        QCOMPARE(album.slides->CurrentIndex, 1);
+        QVERIFY(core.MotionRunning);  // the next photo moves in its turn
+        QVERIFY(!core.CurrentMotion.ZoomIn);
+    }
+
     void effectStepIsShownBeforeTheNextIsDrawn() {
         WindowAlbum album(3, kSlowWipesByHand);
         TestWindow& w = *album.window;
