@@ -33,7 +33,11 @@ ShowCore::ShowCore(SlideList& slides, ShowPlatform& platform, std::string settin
     MotionSeed = (uint64_t(std::random_device{}()) << 32) ^ std::random_device{}();
 }
 
-void ShowCore::MakeVisible() { Platform.ShowWindow(); }
+void ShowCore::MakeVisible() {
+    if (Closed) return;  // ended while the first picture was read
+    Visible = true;
+    Platform.ShowWindow();
+}
 
 void ShowCore::OnFirstShow(const ZRect& clientRect) {
     if (Started) return;

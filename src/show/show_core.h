@@ -17,6 +17,7 @@
 #include "show_platform.h"
 #include "show_settings.h"
 #include "slide_list.h"
+#include "slide_reader.h"
 #include "transition.h"
 
 constexpr int kAdvanceTimer = 101;
@@ -57,8 +58,12 @@ struct PaintPlan {
 class ShowCore : public ShowHost {
 public:
     ShowCore(SlideList& slides, ShowPlatform& platform, std::string settingsPath, const std::string& programFolder);
+    ~ShowCore() override;
 
-    // Part of the slide list's show host.
+    // Part of the slide list's show host. Where the platform reads in the background,
+    // LoadNext starts the read of the next slide and returns (true when a read started);
+    // the advance takes the picture, holding on while it is read and answering input.
+    // The show's first picture is waited for at once (the window is not shown yet).
     bool LoadNext() override;
     void MakeVisible() override;
     void Step(bool preloadNext) override;
@@ -169,6 +174,16 @@ public:
     // it comes on the screen.
     void TakePhotoCaptions(SlideItem& slide);
     void LoadClip();
+
+    // Background reads. A read of the next slide has been asked for and not yet taken.
+    bool ReadPending() const { return Reader && Reader->Pending(); }
+    // The platform, on the show's thread, after the reader told it a read has finished.
+    void OnReadFinished();
+    // The read under way is discarded and no more are started or told of: the window is
+    // going away. Does not wait for a decoder.
+    void EndReads();
+    // How the reader reads a slide (tests put a slow decoder here).
+    SlideReadFunction ReadFunction = ReadSlidePicture;
     void ApplySettings(const ShowSettings& settings, bool applyLayout);
     // The same for a sheet closed with OK, whose last active page becomes SettingsPage.
     void ApplySettings(const ShowPlatform::SheetResult& sheet, bool applyLayout);
@@ -231,6 +246,7 @@ public:
     // style, for a second.
     bool NoticeShown = false;
     CaptionLine Notice;
+    bool Visible = false;  // MakeVisible ran
 
     // Pictures.
     bool UseJpegRoute = false;
@@ -278,6 +294,39 @@ private:
     // The move to slide `index` for GoToFirst and GoToLast.
     void GoToSlide(int index);
     void ShowNotice(const std::string& text);
+    // The input between two effect steps, once the clock has reached `untilMs`.
+    void PumpInputUntil(double untilMs);
+    // LoadNext on the calling thread: the read and, for each unreadable picture, its
+    // slide's removal, at once.
+    bool LoadNextAtOnce();
+    // How the show's slides are read now; with the motion's zoom when `motion`.
+    SlideReadParams ReadParams(bool motion) const;
+    // Asks the reader for the slide after CurrentIndex (the first readable one of a few
+    // from there on); false when there is none.
+    bool StartRead();
+    // The read under way asked for again with the settings as they are now.
+    void RestartRead();
+    void CancelRead();
+    // What taking a finished read did.
+    // Kept: unreadable, and no other slide to try, so the next picture stays as it was.
+    enum class ReadTaken { None, Stored, Kept, Removed, AdvanceAgain, Discarded };
+    ReadTaken TakeRead();
+    // The advance's hold for the read under way, one frame at a time with the input taken
+    // between: Ready when the picture is in (or none could be read), AdvanceAgain when
+    // the slide the list had advanced to could not be read and left the album, Stopped as
+    // an effect loop stops (input, a pause, the end, a Step run from the input).
+    enum class ReadWait { Ready, AdvanceAgain, Stopped };
+    ReadWait AwaitRead();
+    // Step's hold in phase 2: true when the leave effect may start; false when Step is to
+    // return (stopped, or the list advanced again in a Step of its own).
+    bool HoldForRead(bool preloadNext);
+    bool AwaitFirstRead();
+    std::unique_ptr<SlideReader> Reader;
+    const SlideItem* ReadSlide = nullptr;  // the first slide the read asked for tries
+    // How many slides a read tries: one, doubled after each read that found none readable
+    // (a run of missing files leaves in a few passes), one again after a read.
+    int ReadBatch = 1;
+    int ReadWaits = 0;                     // AwaitRead and AwaitFirstRead running
     void ToggleBar();
     void RunAbout();
     void RunSettings();

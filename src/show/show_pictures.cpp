@@ -1,11 +1,9 @@
 // Pictures and layout: reading and preparing the slides, the clip, the picture area and
 // rectangles, and taking new settings into the running show.
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "effect_codes.h"
+#include "gone_folder.h"
 #include "show_core.h"
 
 namespace {
@@ -26,50 +24,12 @@ void DrawFirstStep(ShowCore& show) {
 }
 }  // namespace
 
-namespace {
-// A folder found missing while unreadable slides are skipped: the files named in it are not
-// looked for one by one (each look is a system call; a list of a million pictures in a
-// folder that is gone costs one). The folder is looked at when a second picture in a row
-// from it cannot be read, so a list of pictures from many folders costs nothing more.
-class GoneFolder {
-public:
-    bool Holds(const std::string& path) const { return !Gone.empty() && FolderOf(path) == Gone; }
-    void Unreadable(const std::string& path) {
-        const std::string folder = FolderOf(path);
-        if (folder.empty() || folder == Gone) return;
-        if (folder == Last) {
-            struct stat info {};
-            if (stat(folder.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) Gone = folder;
-        }
-        Last = folder;
-    }
-
-private:
-    static std::string FolderOf(const std::string& path) {
-        const size_t slash = path.find_last_of('/');
-        return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    }
-    std::string Last, Gone;
-};
-}  // namespace
-
 bool ShowCore::ReadPicture(ZJpegIsm& picture, const std::string& path, ZSize& fileSize,
                            std::unique_ptr<ZIsm>* motionSource) {
-    if (path.empty()) return false;
-    // Only the pixels the view size needs are decoded (a 1/8 read of a 24-megapixel JPEG
-    // for a 720-pixel view), grown by the zoom when the photo is to move; the sizes the
-    // show keeps are the file's own.
-    const double zoom = motionSource ? MotionZoom(Settings.Motion) : 0;
-    ReducedRead read = ReadForView(Settings.ViewSize, Platform.ScreenHeight(), FullDecode, zoom);
-    if (!(UseJpegRoute ? picture.LoadJpegFast(path, read) : LoadWithCommonDecoder(picture, path, read))) return false;
-    fileSize = {read.OwnWidth, read.OwnHeight};
-    if (motionSource)
-        *motionSource = MakeMotionSource(picture, Settings.ViewSize, Platform.ScreenHeight(), fileSize, zoom);
-    ::PreparePicture(picture, Settings.ViewSize, Platform.ScreenHeight(), fileSize);
-    return true;
+    return ReadSlidePicture(picture, path, ReadParams(motionSource != nullptr), fileSize, motionSource);
 }
 
-bool ShowCore::LoadNext() {
+bool ShowCore::LoadNextAtOnce() {
     if (Slides.CurrentIndex >= Slides.LastIndex || Slides.CurrentIndex + 1 < 0) return false;
     // Unreadable pictures leave the album, all those met before a readable one at once (a
     // list of a million missing files costs one pass over it); the page count shrinks.
@@ -202,8 +162,14 @@ void ShowCore::ApplySettings(const ShowSettings& sheet, bool applyLayout) {
             ScalePicture(*Composition, CurrentSize);
         }
         // (While the leave effect runs the list has moved on: the next slide's file is
-        // the one the picture was read from, not the list's next path.)
-        if (NextLoaded && !RereadForView(*NextPicture, NextFile, NextSize)) ScalePicture(*NextPicture, NextSize);
+        // the one the picture was read from, not the list's next path.) A read under way
+        // is for the old view size: it starts again (below), and the picture it replaces
+        // only needs to fit.
+        if (ReadPending()) {
+            if (NextLoaded) ScalePicture(*NextPicture, NextSize);
+        } else if (NextLoaded && !RereadForView(*NextPicture, NextFile, NextSize)) {
+            ScalePicture(*NextPicture, NextSize);
+        }
         EffectStep = 1;
         AreaDirty = true;
         ComputePictureRects();
@@ -213,7 +179,8 @@ void ShowCore::ApplySettings(const ShowSettings& sheet, bool applyLayout) {
         // The photo on the screen keeps still; the next one is read again for its motion
         // (or without one), at the size its closest view needs.
         CurrentMotionSource.reset();
-        if (motionChanged || Settings.Motion != 0) RereadNextForMotion();
+        if (ReadPending()) RestartRead();
+        else if (motionChanged || Settings.Motion != 0) RereadNextForMotion();
     }
     if (Settings.RepeatMode != 2) Slides.MarkedOnly = false;
     if ((Phase == 2 && Settings.OutEffect != old.OutEffect) || (Phase == 3 && Settings.InEffect != old.InEffect)) {
@@ -253,6 +220,8 @@ void ShowCore::Hide() {
 }
 
 void ShowCore::Quit() {
+    // A read under way is left to itself: the program does not wait for it.
+    CancelRead();
     StopTimer();
     EndMotion();
     StopSounds(true, true);

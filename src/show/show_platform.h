@@ -107,6 +107,13 @@ public:
     // The pending key-down events first, then the pending left-button events.
     virtual std::vector<PendingInput> TakePendingInput() = 0;
 
+    // True to read the next slide on a worker thread while the show goes on; false reads
+    // each picture at once, where it is asked for (a video recorder, most tests).
+    virtual bool ReadsInBackground() { return false; }
+    // Called on the reader's worker thread when a read has finished: the platform calls
+    // the show's OnReadFinished soon, on the show's own thread. Must not block.
+    virtual void ReadFinishedElsewhere() {}
+
     // Painting: marks a rectangle for repainting or as needing none, and paints the
     // marked parts now (the platform then asks the show for its paint plan).
     virtual void Invalidate(const ZRect& rect) = 0;

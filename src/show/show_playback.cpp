@@ -23,6 +23,9 @@ void ShowCore::Step(bool preloadNext) {
         EffectStep = 1;
     }
     if (Phase == 2) {
+        // The leave effect draws the next picture: a read of it still under way holds the
+        // advance here, not the input.
+        if (ReadPending() && !HoldForRead(preloadNext)) return;
         const int changes = PhaseChanges;
         if (Settings.OutEffect > 0 && Started) RunOutEffect();
         if ((Interrupted || Paused) && !ManualStep) return;
@@ -98,7 +101,11 @@ void ShowCore::RunInEffect() {
 
 void ShowCore::PumpInput() {
     // Each step has a display frame of its own: wait for it, then take the input.
-    Platform.WaitUntil(PresentedAtMs + Platform.FrameIntervalMs());
+    PumpInputUntil(PresentedAtMs + Platform.FrameIntervalMs());
+}
+
+void ShowCore::PumpInputUntil(double untilMs) {
+    Platform.WaitUntil(untilMs);
     for (const PendingInput& input : Platform.TakePendingInput()) {
         if (Closed) return;
         switch (input.Type) {

@@ -74,6 +74,8 @@ CShowWnd::CShowWnd(SlideList& slides, const std::string& settingsPath, const std
 }
 
 CShowWnd::~CShowWnd() {
+    // No read tells this window of its end any more; one under way is not waited for.
+    ShowCore_->EndReads();
     AdvanceTimer.stop();
     FrameTimer.stop();
     ScreenSaver.Release();
@@ -179,6 +181,13 @@ void CShowWnd::WaitUntil(double ms) {
 }
 
 std::vector<PendingInput> CShowWnd::TakePendingInput() { return Pump.Take(); }
+
+void CShowWnd::ReadFinishedElsewhere() {
+    // On the reader's thread: the core hears of it on its own.
+    QMetaObject::invokeMethod(this, [this] {
+        if (!Ended) InCore([&] { ShowCore_->OnReadFinished(); });
+    }, Qt::QueuedConnection);
+}
 
 // Painting.
 

@@ -53,6 +53,8 @@ public:
     void WaitUntil(double ms) override;
     void RunFrames(bool on) override;
     std::vector<PendingInput> TakePendingInput() override;
+    bool ReadsInBackground() override { return true; }
+    void ReadFinishedElsewhere() override;
     void Invalidate(const ZRect& rect) override;
     void Validate(const ZRect& rect) override;
     void UpdateWindow() override;

@@ -35,7 +35,15 @@ public:
     void StopTimer(int) override { TimerRunning = false; }
     // Clock and input: input scheduled for the n-th pump.
     double NowMs() override { return Now; }
-    void WaitUntil(double ms) override { Now = std::max(Now, ms); }
+    void WaitUntil(double ms) override {
+        Now = std::max(Now, ms);
+        ++Waits;
+        if (Background) usleep(300);  // a read on the worker runs in real time
+    }
+    // Reads of the next slide on the show's worker thread (off: at once, as a recorder).
+    bool ReadsInBackground() override { return Background; }
+    bool Background = false;
+    int Waits = 0;
     void RunFrames(bool on) override { FramesRunning = on; }
     std::vector<PendingInput> TakePendingInput() override {
         ++Pumps;

@@ -263,6 +263,49 @@ private slots:
         QVERIFY(!w.isVisible());
     }
 
+    // The next slide still in its decoder (the test plug-in that sleeps while the picture
+    // is held): the timer's advance waits for it, a key is taken meanwhile and the
+    // hand-over ends the show within a few frames, without waiting for the decoder.
+    void slowReadAnswersKeysAndTheHandOver() {
+        WindowAlbum album(3, "[Mode]\nPlaySpeed=2\n[Effect]\nEffectSpeed=2\nInEffect=3\nOutEffect=3\n");
+        TestWindow& w = *album.window;
+        w.Background = true;
+        album.Core().ReadFunction = [](ZJpegIsm& picture, const std::string& path, const SlideReadParams& params,
+                                       ZSize& size, std::unique_ptr<ZIsm>* motionSource) {
+            if (!LoadWithDecoder(picture, path, "wbqslow32.so")) return false;
+            size = {picture.Width(), picture.Height};
+            if (motionSource) motionSource->reset();
+            PreparePicture(picture, params.ViewSize, params.ScreenHeight, size);
+            return true;
+        };
+        const std::string hold = album.folder + "p1.bmp.hold";
+        std::ofstream(hold) << "";
+        QVERIFY(w.StartShow());
+        QVERIFY(album.Core().ReadPending());
+        QSignalSpy ended(&w, &CShowWnd::ShowEnded);
+        int heldWaits = 0;
+        QElapsedTimer handOver;
+        connect(&w, &CShowWnd::Waiting, &w, [&] {
+            ShowCore& core = album.Core();
+            if (core.Phase != 2 || !core.ReadPending() || core.Closed) return;
+            ++heldWaits;
+            if (heldWaits == 3) PostKey(&w, Qt::Key_Space);
+            if (heldWaits == 10) {
+                handOver.start();
+                w.OnEndRequested();
+            }
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 5000);
+        QVERIFY(handOver.isValid());
+        QVERIFY(handOver.elapsed() < 100);
+        QVERIFY(std::any_of(w.Taken.begin(), w.Taken.end(), [](const PendingInput& i) { return i.Key == KeySpace; }));
+        QVERIFY(album.Core().Closed);
+        QCOMPARE(album.slides->CurrentIndex, 1);
+        QCOMPARE(SlideReadsRunning(), 1);  // the decoder still sleeps: nobody waited for it
+        std::remove(hold.c_str());
+        QTRY_COMPARE(SlideReadsRunning(), 0);
+    }
+
     void activationLostAndRegainedMidTransition() {
         WindowAlbum album(3, kSlowWipesByHand);
         TestWindow& w = *album.window;

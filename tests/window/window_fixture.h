@@ -36,6 +36,9 @@ public:
 class TestWindow : public CShowWnd {
 public:
     using CShowWnd::CShowWnd;
+    // Off: each picture read at once, so that counts of steps and waits stay exact.
+    bool Background = false;
+    bool ReadsInBackground() override { return Background; }
     std::vector<PendingInput> TakePendingInput() override {
         std::vector<PendingInput> taken = CShowWnd::TakePendingInput();
         Taken.insert(Taken.end(), taken.begin(), taken.end());

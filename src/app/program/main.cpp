@@ -2,6 +2,7 @@
 // opens the settings alone.
 #include <QApplication>
 #include <QIcon>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -11,12 +12,23 @@
 #include "program_fonts.h"
 #include "qt_translations.h"
 #include "show_app.h"
+#include "slide_reader.h"
 
 namespace {
 // Qt would stop inside its platform plug-in with a long message of its own.
 bool DisplayAvailable() {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+// A decoder cannot be stopped in the middle: while a slide is still being read in the
+// background the program leaves without waiting for it (the settings are written by then,
+// and a RAW decoder's child process dies with it).
+int Leave(int code) {
+    if (SlideReadsRunning() > 0) {
+        std::fflush(nullptr);
+        _exit(code);
+    }
+    return code;
 }
 }  // namespace
 
@@ -40,5 +52,5 @@ int main(int argc, char** argv) {
     const int code = show.Start() ? app.exec() : show.ExitCode();
     // The window has gone; the process goes too, without waiting for the sound device.
     show.EndSound();
-    return code;
+    return Leave(code);
 }

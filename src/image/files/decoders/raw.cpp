@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <turbojpeg.h>
 #include <unistd.h>
@@ -305,8 +306,13 @@ bool InChild(size_t extraBytes, Work work, Answer*& answer) {
         munmap(shared, bytes);
         return false;
     }
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child == 0) {
+        // The child dies with the thread that waits for it: a program that ends while a
+        // picture is still being read (the show's background read) leaves no child behind.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(0);
         close(pipe[0]);
         // On a thread of its own: the forking thread may lead an OpenMP team of the parent's
         // (the MIDI synthesiser runs them), whose threads the fork did not copy; libraw's own

@@ -1,0 +1,170 @@
+// The show's side of the background read: LoadNext starts the read of the next slide, the
+// advance takes the picture (holding on, input answered, while it is still being read),
+// and an unreadable picture's slide leaves the album as it would at once.
+#include "show_core.h"
+
+ShowCore::~ShowCore() { EndReads(); }
+
+SlideReadParams ShowCore::ReadParams(bool motion) const {
+    SlideReadParams params;
+    params.ViewSize = Settings.ViewSize;
+    params.ScreenHeight = Platform.ScreenHeight();
+    params.FullDecode = FullDecode;
+    params.UseJpegRoute = UseJpegRoute;
+    params.MotionZoom = motion ? MotionZoom(Settings.Motion) : 0;
+    return params;
+}
+
+bool ShowCore::LoadNext() {
+    if (!Platform.ReadsInBackground()) return LoadNextAtOnce();
+    // A new list position: whatever was being read is no longer the next picture.
+    CancelRead();
+    if (!StartRead()) return false;
+    // Before the window is shown there is no show to go on with.
+    if (!Visible && !Started) return AwaitFirstRead();
+    return true;
+}
+
+bool ShowCore::StartRead() {
+    const SlideList& s = Slides;
+    if (Closed || s.CurrentIndex >= s.LastIndex || s.CurrentIndex + 1 < 0) return false;
+    if (!Reader)
+        Reader = std::make_unique<SlideReader>([this] { Platform.ReadFinishedElsewhere(); }, ReadFunction);
+    SlideReadRequest request;
+    for (int i = s.CurrentIndex + 1; i <= s.LastIndex && int(request.Paths.size()) < ReadBatch; ++i)
+        request.Paths.push_back(s.Item(i).Path);
+    request.Params = ReadParams(true);
+    request.WantMotionSource = true;
+    ReadSlide = &s.Item(s.CurrentIndex + 1);
+    Reader->Start(std::move(request));
+    return true;
+}
+
+void ShowCore::RestartRead() {
+    const SlideItem* slide = ReadSlide;
+    if (!ReadPending() || !slide) return;
+    // From the slide it was for, wherever the list stands (before the advance or just
+    // after it).
+    const int saved = Slides.CurrentIndex;
+    for (int i = 0; i <= Slides.LastIndex; ++i)
+        if (&Slides.Item(i) == slide) Slides.CurrentIndex = i - 1;
+    StartRead();
+    Slides.CurrentIndex = saved;
+}
+
+void ShowCore::CancelRead() {
+    if (Reader) Reader->Cancel();
+    ReadSlide = nullptr;
+}
+
+void ShowCore::EndReads() {
+    Reader.reset();
+    ReadSlide = nullptr;
+}
+
+void ShowCore::OnReadFinished() {
+    // A hold for the read takes it itself, in its own order.
+    if (ReadWaits > 0 || Closed) return;
+    TakeRead();
+}
+
+ShowCore::ReadTaken ShowCore::TakeRead() {
+    if (!Reader) return ReadTaken::None;
+    std::optional<SlideRead> read = Reader->Take();
+    if (!read) return ReadTaken::None;
+    const SlideItem* slide = ReadSlide;
+    ReadSlide = nullptr;
+    // Where the slides tried are now: after the shown one (before the advance), or from
+    // the one the list has just advanced to (the leave effect waits for it).
+    const SlideList& s = Slides;
+    const auto at = [&](int i) { return slide && i >= 0 && i <= s.LastIndex && &s.Item(i) == slide; };
+    const bool advancedTo = Phase == 2 && at(s.CurrentIndex);
+    if (!advancedTo && !at(s.CurrentIndex + 1)) return ReadTaken::Discarded;  // never shown
+    // The unreadable ones among them leave the album, as LoadNext does at once: from the
+    // slide before them.
+    const int unreadable = read->Index >= 0 ? read->Index : int(read->Request.Paths.size());
+    if (advancedTo) --Slides.CurrentIndex;
+    const int removed = unreadable > 0 ? Slides.RemoveNext(unreadable) : 0;
+    if (read->Index >= 0) {
+        if (advancedTo) ++Slides.CurrentIndex;  // the slide read has moved up to it
+        if (removed > 0) UpdateBar(true, false);
+        NextPicture = std::move(read->Picture);
+        NextMotionSource = std::move(read->MotionSource);
+        NextSize = read->FileSize;
+        NextFile = read->Request.Paths[size_t(read->Index)];
+        NextLoaded = true;
+        ReadBatch = 1;
+        return ReadTaken::Stored;
+    }
+    if (removed == 0) {
+        // None left to try (the last slide stays): the advance shows what it has.
+        if (advancedTo) ++Slides.CurrentIndex;
+        ReadBatch = 1;
+        return ReadTaken::Kept;
+    }
+    ReadBatch = std::min(ReadBatch * 2, 1 << 20);
+    if (advancedTo) {
+        // The list advances again, from the slide before, to whatever now follows it.
+        SetPhase(1);
+        UpdateBar(true, false);
+        StartRead();
+        return ReadTaken::AdvanceAgain;
+    }
+    UpdateBar(true, false);
+    if (!StartRead()) return ReadTaken::Kept;
+    return ReadTaken::Removed;
+}
+
+ShowCore::ReadWait ShowCore::AwaitRead() {
+    const int changes = PhaseChanges;
+    ++ReadWaits;
+    ReadWait outcome = ReadWait::Ready;
+    for (;;) {
+        if (TakeRead() == ReadTaken::AdvanceAgain) {
+            outcome = ReadWait::AdvanceAgain;
+            break;
+        }
+        if (!ReadPending()) break;
+        // One frame's wait, then the input, as between two effect steps.
+        PumpInputUntil(Platform.NowMs() + Platform.FrameIntervalMs());
+        if (Closed || ((Interrupted || Paused) && !ManualStep) || PhaseChanges != changes) {
+            outcome = ReadWait::Stopped;
+            break;
+        }
+    }
+    --ReadWaits;
+    return outcome;
+}
+
+bool ShowCore::HoldForRead(bool preloadNext) {
+    switch (AwaitRead()) {
+        case ReadWait::Ready:
+            return true;
+        case ReadWait::AdvanceAgain:
+            // The slide advanced to has left the album: the list advances again.
+            Step(preloadNext);
+            return false;
+        case ReadWait::Stopped:
+        default:
+            return false;
+    }
+}
+
+bool ShowCore::AwaitFirstRead() {
+    ++ReadWaits;
+    bool stored = false;
+    while (!Closed) {
+        if (TakeRead() == ReadTaken::Stored) {
+            stored = true;
+            break;
+        }
+        if (!ReadPending()) break;  // no picture of the album can be read
+        // Nothing is on the screen yet: only Escape (or a second start's hand-over) counts.
+        Platform.WaitUntil(Platform.NowMs() + Platform.FrameIntervalMs());
+        for (const PendingInput& input : Platform.TakePendingInput())
+            if (input.Type == PendingInput::KeyDown && input.Key == KeyEscape && !Closed) Quit();
+    }
+    --ReadWaits;
+    // Ended while reading: the show is not told it has no picture.
+    return stored || Closed;
+}

@@ -1,0 +1,31 @@
+#include "slide_read.h"
+
+#include "gone_folder.h"
+
+bool ReadSlidePicture(ZJpegIsm& picture, const std::string& path, const SlideReadParams& params, ZSize& fileSize,
+                      std::unique_ptr<ZIsm>* motionSource) {
+    if (path.empty()) return false;
+    // Only the pixels the view size needs are decoded (a 1/8 read of a 24-megapixel JPEG
+    // for a 720-pixel view), grown by the zoom when the photo is to move; the sizes the
+    // show keeps are the file's own.
+    const double zoom = motionSource ? params.MotionZoom : 0;
+    ReducedRead read = ReadForView(params.ViewSize, params.ScreenHeight, params.FullDecode, zoom);
+    if (!(params.UseJpegRoute ? picture.LoadJpegFast(path, read) : LoadWithCommonDecoder(picture, path, read)))
+        return false;
+    fileSize = {read.OwnWidth, read.OwnHeight};
+    if (motionSource) *motionSource = MakeMotionSource(picture, params.ViewSize, params.ScreenHeight, fileSize, zoom);
+    // A picture that cannot be prepared (no memory for the scaled copy) is shown as read.
+    PreparePicture(picture, params.ViewSize, params.ScreenHeight, fileSize);
+    return true;
+}
+
+int ReadFirstReadable(ZJpegIsm& picture, const SlideReadRequest& request, ZSize& fileSize,
+                      std::unique_ptr<ZIsm>* motionSource, SlideReadFunction read) {
+    GoneFolder gone;
+    for (size_t i = 0; i < request.Paths.size(); ++i) {
+        const std::string& path = request.Paths[i];
+        if (!gone.Holds(path) && read(picture, path, request.Params, fileSize, motionSource)) return int(i);
+        gone.Unreadable(path);
+    }
+    return -1;
+}

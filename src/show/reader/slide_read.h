@@ -1,0 +1,41 @@
+// One slide's picture read for the show: decoded at the reduced size its view needs (the
+// file's own size for view size 3; grown by the zoom of a photo that is to move), made
+// true colour, scaled to the view size and framed. It touches nothing of the show, so
+// the show can run it on any thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "picture_files.h"
+#include "picture_prep.h"
+
+struct SlideReadParams {
+    int ViewSize = 0;
+    int ScreenHeight = 0;       // device pixels
+    bool FullDecode = false;    // at full size, however small the view
+    bool UseJpegRoute = false;  // through the JPEG plug-in alone, not the common decoder
+    double MotionZoom = 0;      // the pan and zoom's zoom; 0 for a photo that keeps still
+};
+
+// `picture` gets the prepared picture and `fileSize` the picture's size in its file
+// (whatever size was decoded); `motionSource`, when given, the photo its motion draws
+// from. False when the file cannot be read.
+bool ReadSlidePicture(ZJpegIsm& picture, const std::string& path, const SlideReadParams& params, ZSize& fileSize,
+                      std::unique_ptr<ZIsm>* motionSource = nullptr);
+
+// The slides to try, in order: the first whose picture can be read is read.
+struct SlideReadRequest {
+    std::vector<std::string> Paths;
+    SlideReadParams Params;
+    bool WantMotionSource = false;
+};
+
+using SlideReadFunction = bool (*)(ZJpegIsm& picture, const std::string& path, const SlideReadParams& params,
+                                   ZSize& fileSize, std::unique_ptr<ZIsm>* motionSource);
+
+// The index in `request.Paths` of the picture read, or -1 when none could be; files in a
+// folder found gone are not looked for.
+int ReadFirstReadable(ZJpegIsm& picture, const SlideReadRequest& request, ZSize& fileSize,
+                      std::unique_ptr<ZIsm>* motionSource, SlideReadFunction read = ReadSlidePicture);

@@ -1,0 +1,127 @@
+#include "slide_reader.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+std::atomic<int> readsRunning{0};
+}  // namespace
+
+int SlideReadsRunning() { return readsRunning.load(); }
+
+struct SlideReader::State {
+    std::mutex Mutex;
+    std::condition_variable Wake;
+    ReadFunction Read;
+    // The request waiting for the worker, the one it works on, and what it gave.
+    std::optional<SlideReadRequest> Waiting;
+    uint64_t Wanted = 0;   // the ticket of the read the show wants; 0 none
+    uint64_t Tickets = 0;
+    std::optional<SlideRead> Done;
+    bool Quit = false;
+    bool WorkerMade = false;
+    std::thread Worker;
+
+    std::mutex CallbackMutex;  // held while `Finished` runs, so the reader's end waits for it
+    std::function<void()> Finished;
+
+    void Work() {
+        std::unique_lock<std::mutex> lock(Mutex);
+        for (;;) {
+            Wake.wait(lock, [&] { return Quit || Waiting.has_value(); });
+            if (Quit) return;
+            SlideReadRequest request = std::move(*Waiting);
+            Waiting.reset();
+            const uint64_t ticket = Wanted;
+            lock.unlock();
+
+            ++readsRunning;
+            SlideRead result;
+            result.Picture = std::make_unique<ZJpegIsm>(request.Params.UseJpegRoute);
+            result.Index = ReadFirstReadable(*result.Picture, request, result.FileSize,
+                                             request.WantMotionSource ? &result.MotionSource : nullptr, Read);
+            if (result.Index < 0) result.Picture.reset(), result.MotionSource.reset();
+            result.Request = std::move(request);
+            --readsRunning;
+
+            lock.lock();
+            if (ticket != Wanted || Quit) {
+                // Discarded while it ran: its pixels go at once.
+                lock.unlock();
+                result.Picture.reset();
+                result.MotionSource.reset();
+                lock.lock();
+                continue;
+            }
+            Done = std::move(result);
+            lock.unlock();
+            {
+                std::lock_guard<std::mutex> callback(CallbackMutex);
+                if (Finished) Finished();
+            }
+            lock.lock();
+        }
+    }
+};
+
+SlideReader::SlideReader(std::function<void()> finished, ReadFunction read) : Shared(std::make_shared<State>()) {
+    Shared->Finished = std::move(finished);
+    Shared->Read = std::move(read);
+}
+
+SlideReader::~SlideReader() {
+    {
+        std::lock_guard<std::mutex> callback(Shared->CallbackMutex);
+        Shared->Finished = nullptr;
+    }
+    std::unique_lock<std::mutex> lock(Shared->Mutex);
+    Shared->Quit = true;
+    Shared->Waiting.reset();
+    Shared->Done.reset();
+    Shared->Wanted = 0;
+    Shared->Wake.notify_all();
+    if (!Shared->WorkerMade) return;
+    lock.unlock();
+    // The worker keeps the state alive until it has left its read.
+    Shared->Worker.detach();
+}
+
+void SlideReader::Start(SlideReadRequest request) {
+    std::optional<SlideRead> dropped;  // freed outside the lock
+    std::lock_guard<std::mutex> lock(Shared->Mutex);
+    dropped = std::move(Shared->Done);
+    Shared->Done.reset();
+    Shared->Waiting = std::move(request);
+    Shared->Wanted = ++Shared->Tickets;
+    if (!Shared->WorkerMade) {
+        Shared->WorkerMade = true;
+        std::shared_ptr<State> state = Shared;
+        Shared->Worker = std::thread([state] { state->Work(); });
+    }
+    Shared->Wake.notify_one();
+}
+
+void SlideReader::Cancel() {
+    std::optional<SlideRead> dropped;
+    std::lock_guard<std::mutex> lock(Shared->Mutex);
+    dropped = std::move(Shared->Done);
+    Shared->Done.reset();
+    Shared->Waiting.reset();
+    Shared->Wanted = 0;
+}
+
+bool SlideReader::Pending() const {
+    std::lock_guard<std::mutex> lock(Shared->Mutex);
+    return Shared->Wanted != 0;
+}
+
+std::optional<SlideRead> SlideReader::Take() {
+    std::lock_guard<std::mutex> lock(Shared->Mutex);
+    if (!Shared->Done) return std::nullopt;
+    std::optional<SlideRead> result = std::move(Shared->Done);
+    Shared->Done.reset();
+    Shared->Wanted = 0;
+    return result;
+}
