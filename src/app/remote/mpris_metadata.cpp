@@ -30,3 +30,9 @@ QString PlaybackStatus(const RemoteShowState& state) {
 
 bool CanPlay(const RemoteShowState& state) { return state.Index >= 0; }
 bool CanPause(const RemoteShowState& state) { return state.Index >= 0 && state.Timed; }
+
+QString IsoDateTaken(const std::string& takenAt) {
+    QString iso = QString::fromStdString(takenAt).trimmed();
+    if (iso.size() > 10 && iso[10] == u' ') iso[10] = u'T';
+    return iso;
+}

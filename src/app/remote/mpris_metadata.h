@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <string>
 
 #include "remote_show.h"
 
@@ -26,3 +27,7 @@ QString PlaybackStatus(const RemoteShowState& state);
 // depends on whether it plays or is paused at the moment.
 bool CanPlay(const RemoteShowState& state);
 bool CanPause(const RemoteShowState& state);
+
+// A slide's date taken as the album has it ("YYYY-MM-DD HH:MM:SS", the time optional) in
+// ISO 8601 ("YYYY-MM-DDTHH:MM:SS"); empty stays empty.
+QString IsoDateTaken(const std::string& takenAt);

@@ -1,5 +1,6 @@
 #include "window_remote.h"
 
+#include "mpris_metadata.h"
 #include "show_window.h"
 
 RemoteShowState WindowRemote::State() const {
@@ -11,11 +12,13 @@ RemoteShowState WindowRemote::State() const {
     state.CanGoPrevious = core.CanGoPrevious();
     state.Index = core.ShownIndex();
     if (state.Index >= 0 && core.CurrentSlide) {
-        // The captions as the album gives them; a list's free-text date is no date taken.
+        // The captions as the show has them (a photo's own, read with its picture); a
+        // list's free-text date is no date taken.
         const SlideItem& slide = *core.CurrentSlide;
         state.Path = QString::fromStdString(slide.Path);
         state.Title = QString::fromStdString(slide.Title);
         state.Memo = QString::fromStdString(slide.Memo);
+        state.DateTaken = IsoDateTaken(slide.TakenAt);
     }
     return state;
 }

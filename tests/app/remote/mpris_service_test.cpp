@@ -222,6 +222,19 @@ private slots:
         QVERIFY(AsMap(Get(kPlayer, "Metadata")).isEmpty());
     }
 
+    void dateTakenInIso8601_data() {
+        QTest::addColumn<QString>("takenAt");
+        QTest::addColumn<QString>("iso");
+        QTest::newRow("date and time") << "2026-08-14 18:05:00" << "2026-08-14T18:05:00";
+        QTest::newRow("date alone") << "2026-08-14" << "2026-08-14";
+        QTest::newRow("unknown") << "" << "";
+    }
+    void dateTakenInIso8601() {
+        QFETCH(QString, takenAt);
+        QFETCH(QString, iso);
+        QCOMPARE(IsoDateTaken(takenAt.toStdString()), iso);
+    }
+
     void commandsGoToTheShow_data() {
         QTest::addColumn<QString>("interface");
         QTest::addColumn<QString>("method");
