@@ -2,6 +2,9 @@
 #include <sys/stat.h>
 #include <turbojpeg.h>
 #include <unistd.h>
+// jpeglib.h needs the declarations of stdio.h before it.
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -317,6 +320,56 @@ TEST_F(PictureFiles, DamagedFilesFailCleanly) {
             LoadWithCommonDecoder(im, dir + "bad");  // whatever it says, it must not crash
             ZIsm other;
             LoadFile(other, dir + "bad");
+        }
+    }
+}
+
+// libjpeg's own decode of a file, as djpeg makes it: its default settings, BGR, top row first.
+std::vector<uint8_t> LibjpegReference(const std::vector<uint8_t>& data, int& width, int& height) {
+    jpeg_decompress_struct c;
+    jpeg_error_mgr errors;
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&c);
+    jpeg_mem_src(&c, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&c, TRUE);
+    c.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&c);
+    width = int(c.output_width), height = int(c.output_height);
+    std::vector<uint8_t> out(size_t(width) * size_t(height) * 3);
+    while (c.output_scanline < c.output_height) {
+        JSAMPROW row = out.data() + size_t(c.output_scanline) * size_t(width) * 3;
+        jpeg_read_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_decompress(&c);
+    jpeg_destroy_decompress(&c);
+    return out;
+}
+
+// Sampling factors TurboJPEG has no name for (luma 4x2, 3x1; 2x2 over 2x1 and 1x1 chroma):
+// TurboJPEG refuses their header, libjpeg reads them, and so does every route here, with
+// libjpeg's very pixels.
+TEST_F(PictureFiles, UncommonSamplingIsReadAsLibjpegReadsIt) {
+    const char* data = std::getenv("BRISU_TEST_DATA");
+    ASSERT_NE(data, nullptr);
+    for (const char* name : {"sampling-4x2.jpg", "sampling-3x1.jpg", "sampling-2x2-2x1-1x1.jpg"}) {
+        const std::string path = std::string(data) + "/jpeg/" + name;
+        const std::vector<uint8_t> bytes = ReadBytes(path);
+        ASSERT_FALSE(bytes.empty()) << path;
+        int width = 0, height = 0;
+        const std::vector<uint8_t> reference = LibjpegReference(bytes, width, height);
+        ASSERT_EQ(width, 8);
+        ASSERT_EQ(height, 8);
+        ZIsm common, plugin;
+        ZJpegIsm fast(true);
+        ReducedRead read;
+        ASSERT_TRUE(LoadWithCommonDecoder(common, path)) << name;
+        ASSERT_TRUE(LoadJpeg(plugin, path)) << name;
+        ASSERT_TRUE(fast.LoadJpegFast(path, read)) << name;
+        for (const ZIsm* im : {static_cast<const ZIsm*>(&common), static_cast<const ZIsm*>(&plugin), static_cast<const ZIsm*>(&fast)}) {
+            ASSERT_EQ(im->Width(), 8);
+            ASSERT_EQ(im->Height, 8);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x) ASSERT_EQ(At(*im, x, y), Bgr(reference, 8, x, y)) << name << " " << x << "," << y;
         }
     }
 }

@@ -1,7 +1,8 @@
 // JPEG through TurboJPEG: decoded straight into the picture's rows; an EXIF orientation
 // that only mirrors rows or their order is applied by the decode itself. Pictures that
-// must be turned, and CMYK and YCCK pictures (decoded to CMYK and made 24-bit colour
-// here), are decoded row by row through libjpeg, each row written where it belongs.
+// must be turned, CMYK and YCCK pictures (decoded to CMYK and made 24-bit colour here),
+// and pictures whose header TurboJPEG refuses but libjpeg reads (uncommon sampling
+// factors), are decoded row by row through libjpeg, each row written where it belongs.
 // Either route can decode at 1/2, 1/4 or 1/8 of the picture's size (the scaled inverse
 // DCT: much less work and memory than a full decode that is then shrunk); a turned
 // picture is turned after the reduced decode. At 1/8 most photos go through our own
@@ -61,6 +62,9 @@ Segments ReadSegments(const Bytes& d) {
 struct Parsed {
     int Width = 0, Height = 0, Colour = 0, Orientation = 1;
     int Scale = 8;  // eighths of the coded size that are decoded
+    // TurboJPEG refused the header and libjpeg read it (sampling factors that TurboJPEG
+    // has no name for, such as 3x1 or 4x2): decoded row by row through libjpeg, as colour.
+    bool ThroughLibjpeg = false;
     // The decoded size, before any turn.
     int OutWidth() const { return ScaledSide(Width, Scale); }
     int OutHeight() const { return ScaledSide(Height, Scale); }
@@ -85,12 +89,58 @@ void InkToColour(uint8_t* pixels, size_t count) {
     }
 }
 
+struct Failure {
+    jpeg_error_mgr Manager;
+    std::jmp_buf Jump;
+    bool ReadingRows = false;
+    bool DataEnded = false;  // the scan being read into rows ran out of data
+};
+[[noreturn]] void Fail(j_common_ptr c) { std::longjmp(reinterpret_cast<Failure*>(c->err)->Jump, 1); }
+// Warnings are not shown. One saying that the coded data stopped (the file's end, or a
+// marker in the middle of the data) while rows are read is noted: the rest of that scan
+// would only be filler. (Pictures of several scans are read whole before any row.)
+void Note(j_common_ptr c, int level) {
+    auto* failure = reinterpret_cast<Failure*>(c->err);
+    if (level < 0 && failure->ReadingRows && (c->err->msg_code == JWRN_JPEG_EOF || c->err->msg_code == JWRN_HIT_MARKER))
+        failure->DataEnded = true;
+}
+
+// The header as libjpeg reads it, for the files whose header TurboJPEG refuses.
+bool ParseWithLibjpeg(const Bytes& d, Parsed& p) {
+    jpeg_decompress_struct c;
+    Failure failure;
+    c.err = jpeg_std_error(&failure.Manager);
+    failure.Manager.error_exit = Fail;
+    failure.Manager.emit_message = Note;
+    if (setjmp(failure.Jump)) {
+        jpeg_destroy_decompress(&c);
+        return false;
+    }
+    jpeg_create_decompress(&c);
+    jpeg_mem_src(&c, d.data(), static_cast<unsigned long>(d.size()));
+    const bool read = jpeg_read_header(&c, TRUE) == JPEG_HEADER_OK;
+    p.Width = int(c.image_width), p.Height = int(c.image_height);
+    switch (c.jpeg_color_space) {
+        case JCS_GRAYSCALE: p.Colour = TJCS_GRAY; break;
+        case JCS_YCbCr: p.Colour = TJCS_YCbCr; break;
+        case JCS_RGB: p.Colour = TJCS_RGB; break;
+        case JCS_CMYK: p.Colour = TJCS_CMYK; break;
+        case JCS_YCCK: p.Colour = TJCS_YCCK; break;
+        default: p.Colour = -1; break;
+    }
+    jpeg_destroy_decompress(&c);
+    p.ThroughLibjpeg = true;
+    return read && p.Colour >= 0;
+}
+
 // `fileSize`: the whole file's, of which `d` may be the first part (up to the first scan).
 bool Parse(tjhandle tj, const Bytes& d, Parsed& p, int scale, int64_t fileSize) {
     int subsampling = 0;
     p.Scale = scale;
-    if (!tj || d.empty() || !ValidScale(scale) ||
-        tjDecompressHeader3(tj, d.data(), static_cast<unsigned long>(d.size()), &p.Width, &p.Height, &subsampling, &p.Colour) != 0)
+    if (!tj || d.empty() || !ValidScale(scale)) return false;
+    if (tjDecompressHeader3(tj, d.data(), static_cast<unsigned long>(d.size()), &p.Width, &p.Height, &subsampling,
+                            &p.Colour) != 0 &&
+        !ParseWithLibjpeg(d, p))
         return false;
     const Segments segments = ReadSegments(d);
     p.Orientation = segments.Orientation;
@@ -117,8 +167,8 @@ bool ReadHeaderScaled(const Source& source, Info& info, int scale) {
         const Bytes d = source.ReadAll();
         if (!Parse(tj.Handle, d, p, scale, source.Size)) return false;
     }
-    // A grey picture stays grey unless it must be turned.
-    const bool grey = p.Colour == TJCS_GRAY && !SwapsSides(p.Orientation);
+    // A grey picture stays grey unless it must be turned (or goes through libjpeg).
+    const bool grey = p.Colour == TJCS_GRAY && !SwapsSides(p.Orientation) && !p.ThroughLibjpeg;
     info.Type = grey ? ZISM_8BIT_GREY : ZISM_24BIT;
     info.Width = SwapsSides(p.Orientation) ? p.OutHeight() : p.OutWidth();
     info.Height = SwapsSides(p.Orientation) ? p.OutWidth() : p.OutHeight();
@@ -127,21 +177,6 @@ bool ReadHeaderScaled(const Source& source, Info& info, int scale) {
 
 bool ReadHeader(const Source& source, Info& info) { return ReadHeaderScaled(source, info, 8); }
 
-struct Failure {
-    jpeg_error_mgr Manager;
-    std::jmp_buf Jump;
-    bool ReadingRows = false;
-    bool DataEnded = false;  // the scan being read into rows ran out of data
-};
-[[noreturn]] void Fail(j_common_ptr c) { std::longjmp(reinterpret_cast<Failure*>(c->err)->Jump, 1); }
-// Warnings are not shown. One saying that the coded data stopped (the file's end, or a
-// marker in the middle of the data) while rows are read is noted: the rest of that scan
-// would only be filler. (Pictures of several scans are read whole before any row.)
-void Note(j_common_ptr c, int level) {
-    auto* failure = reinterpret_cast<Failure*>(c->err);
-    if (level < 0 && failure->ReadingRows && (c->err->msg_code == JWRN_JPEG_EOF || c->err->msg_code == JWRN_HIT_MARKER))
-        failure->DataEnded = true;
-}
 
 // Row by row: 24-bit colour rows of the decoded picture, turned as its orientation says.
 // Where the stream ends early the rows it holds are kept and the rest stay black: a small
@@ -195,7 +230,7 @@ void MirrorRows(const Target& t, int bytesPerPixel) {
 // the entropy decoding over the cores and gives libjpeg-turbo's very pixels; anything it
 // does not take is left to libjpeg.
 bool ReadEighth(const Bytes& d, const Parsed& p, const Target& t) {
-    if (p.Scale != 1 || (p.Colour != TJCS_YCbCr && p.Colour != TJCS_GRAY)) return false;
+    if (p.Scale != 1 || p.ThroughLibjpeg || (p.Colour != TJCS_YCbCr && p.Colour != TJCS_GRAY)) return false;
     EighthPicture e;
     if (!DecodeEighth(d.data(), d.size(), p.Colour == TJCS_YCbCr, e) || e.Width != p.OutWidth() ||
         e.Height != p.OutHeight())
@@ -226,7 +261,7 @@ bool ReadPixelsScaled(const Source& source, const Target& t, int scale) {
     Decompressor tj;
     Parsed p;
     if (!Parse(tj.Handle, d, p, scale, int64_t(d.size()))) return false;
-    const bool grey = p.Colour == TJCS_GRAY && !SwapsSides(p.Orientation);
+    const bool grey = p.Colour == TJCS_GRAY && !SwapsSides(p.Orientation) && !p.ThroughLibjpeg;
     const int pixelFormat = grey ? TJPF_GRAY : TJPF_BGR;
     const int bytesPerPixel = grey ? 1 : 3;
     const int width = SwapsSides(p.Orientation) ? p.OutHeight() : p.OutWidth();
@@ -235,7 +270,7 @@ bool ReadPixelsScaled(const Source& source, const Target& t, int scale) {
     if (ReadEighth(d, p, t)) return true;
     const auto size = static_cast<unsigned long>(d.size());
 
-    if (p.Inked() || SwapsSides(p.Orientation)) return t.BitCount == 24 && ReadRows(d, p, t);
+    if (p.Inked() || SwapsSides(p.Orientation) || p.ThroughLibjpeg) return t.BitCount == 24 && ReadRows(d, p, t);
     // Rows go where they belong: top-down order writes row 0 first, bottom-up storage
     // asks TurboJPEG for bottom-up output. Orientations 3 and 4 flip that order. Asked
     // for the reduced size, TurboJPEG decodes at the scale that gives exactly that size.
