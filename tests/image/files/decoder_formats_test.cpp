@@ -14,6 +14,8 @@
 
 #include "temp_folder_test.h"
 #include "decode.h"
+#include "image/files/hostile_jpegs.h"
+#include "jpeg_census.h"
 #include "image/fixtures.h"
 #include "image/pixel_model.h"
 #include "picture_files.h"
@@ -313,8 +315,9 @@ TEST_F(Decoders, CutInkJpegKeepsItsRowsAndStops) {
 
 // ---- Files that declare more than they hold -------------------------------------------
 
-// A progressive JPEG is decoded whole before its rows: one too small to hold a bit for
-// each block of the picture it declares is refused before anything is allocated.
+// A progressive JPEG is decoded whole before its rows: one whose scans are too small to
+// hold a bit for each block of the picture it declares is refused before anything is
+// allocated. What counts is the scans' coded bytes, not the file's length.
 TEST_F(Decoders, ProgressiveJpegMustHoldABitABlock) {
     const int side = 1024;  // 16384 blocks: at least 2048 bytes
     const std::vector<uint8_t> bgr = Pattern(side, side);
@@ -326,15 +329,100 @@ TEST_F(Decoders, ProgressiveJpegMustHoldABitABlock) {
     tjFree(jpeg);
     tjDestroy(tj);
     ASSERT_GT(whole.size(), 4096u);
+    // The first scan's coded data begins after its header.
+    size_t data = 2;
+    while (data + 4 <= whole.size() && !(whole[data] == 0xFF && whole[data + 1] == 0xDA))
+        data += 2 + (size_t(whole[data + 2]) << 8 | whole[data + 3]);
+    ASSERT_LT(data + 4, whole.size());
+    data += 2 + (size_t(whole[data + 2]) << 8 | whole[data + 3]);
     struct Case {
         size_t Bytes;
         bool Read;
     };
-    for (const Case& c : {Case{whole.size(), true}, Case{2048, true}, Case{2047, false}, Case{1200, false}}) {
+    for (const Case& c : {Case{whole.size(), true}, Case{data + 2048, true}, Case{data + 2047, false}, Case{2048, false},
+                          Case{1200, false}}) {
         SCOPED_TRACE(c.Bytes);
         const std::string path = Write("p.jpg", std::vector<uint8_t>(whole.begin(), whole.begin() + long(c.Bytes)));
         ZIsm im;
         EXPECT_EQ(LoadWithCommonDecoder(im, path), c.Read);
+    }
+}
+
+// Files that would cost minutes (thousands of refinement scans) or gigabytes (a huge
+// picture with no data, or comment padding around one empty scan) are refused by their
+// header, before a picture is made for them or a scan is decoded, at every scale.
+TEST_F(Decoders, HostileJpegsAreRefusedByTheirHeader) {
+    const struct {
+        const char* Name;
+        hostile::Bytes File;
+    } files[] = {
+        {"bomb-8192.jpg", hostile::ScanBomb(8192, 131200)},
+        {"bomb-2048.jpg", hostile::ScanBomb(2048, 600000)},
+        {"header-only.jpg", hostile::HeaderOnly(16384, 16384)},
+        {"padded.jpg", hostile::PaddedProgressive()},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.Name);
+        const std::string path = Write(f.Name, f.File);
+        const int fd = open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        const decoders::Source source{fd, int64_t(f.File.size())};
+        decoders::Info info;
+        const bool header = decoders::JpegFormat().ReadHeader(source, info);
+        bool scaled = false;
+        for (int scale : {1, 2, 4}) scaled = scaled || decoders::JpegFormat().ReadHeaderScaled(source, info, scale);
+        close(fd);
+        ASSERT_FALSE(header);  // (not decoded when it is not refused: that would take minutes)
+        ASSERT_FALSE(scaled);
+        ZIsm im;
+        EXPECT_FALSE(LoadWithCommonDecoder(im, path));
+        EXPECT_FALSE(im.HasPicture());
+    }
+}
+
+// The bounds on a file's scans, at their edges: scans coding 64 times the blocks of a large
+// picture, or 1000 scans of a small one; and data enough for one bit a block.
+TEST_F(Decoders, ScanWorkAndDataBounds) {
+    using decoders::CensusVerdict;
+    struct Case {
+        int Side;
+        size_t Refinements, Bytes;
+        CensusVerdict Verdict;
+    } cases[] = {
+        {8192, 63, 2100, CensusVerdict::Accept},   // 64 scans of 1 M blocks
+        {8192, 64, 2100, CensusVerdict::Refuse},   // 65
+        {8192, 63, 2000, CensusVerdict::Refuse},   // 4 + 63 x 2000 bytes: under a bit a block
+        {64, 999, 1, CensusVerdict::Accept},       // 1000 scans of 64 blocks
+        {64, 1000, 1, CensusVerdict::Refuse},      // 1001
+        {256, 1, 1, CensusVerdict::Refuse},        // 5 bytes for 1024 blocks
+        {256, 1, 124, CensusVerdict::Accept},      // 128 bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Side << " " << c.Refinements << " " << c.Bytes);
+        const hostile::Bytes file = hostile::RefinedScans(c.Side, c.Refinements, c.Bytes);
+        const decoders::JpegCensus census = decoders::TakeJpegCensus(file.data(), file.size());
+        EXPECT_EQ(census.Scans, int64_t(c.Refinements) + 1);
+        EXPECT_EQ(census.EntropyBytes, int64_t(4 + c.Refinements * c.Bytes));
+        EXPECT_EQ(decoders::JudgeJpegCensus(census, true), c.Verdict);
+        // From the file's first part only, a progressive file is never judged good.
+        EXPECT_NE(decoders::JudgeJpegCensus(census, false), CensusVerdict::Accept);
+    }
+    // A photo as encoders make it, progressive or not, and one cut to a tenth.
+    const std::vector<uint8_t> bgr = Pattern(512, 384);
+    for (int flags : {0, TJFLAG_PROGRESSIVE}) {
+        tjhandle tj = tjInitCompress();
+        unsigned char* jpeg = nullptr;
+        unsigned long size = 0;
+        ASSERT_EQ(tjCompress2(tj, bgr.data(), 512, 512 * 3, 384, TJPF_BGR, &jpeg, &size, TJSAMP_420, 90, flags), 0);
+        const std::vector<uint8_t> photo(jpeg, jpeg + size);
+        tjFree(jpeg);
+        tjDestroy(tj);
+        const decoders::JpegCensus census = decoders::TakeJpegCensus(photo.data(), photo.size());
+        EXPECT_EQ(census.Progressive, flags != 0);
+        EXPECT_LE(census.Scans, 12);
+        EXPECT_EQ(decoders::JudgeJpegCensus(census, true), CensusVerdict::Accept);
+        const decoders::JpegCensus cut = decoders::TakeJpegCensus(photo.data(), photo.size() / 10);
+        EXPECT_EQ(decoders::JudgeJpegCensus(cut, true), CensusVerdict::Accept);
     }
 }
 

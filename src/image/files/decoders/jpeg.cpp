@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "decode.h"
+#include "jpeg_census.h"
 #include "jpeg_eighth.h"
 
 namespace decoders {
@@ -133,40 +134,48 @@ bool ParseWithLibjpeg(const Bytes& d, Parsed& p) {
     return read && p.Colour >= 0;
 }
 
-// `fileSize`: the whole file's, of which `d` may be the first part (up to the first scan).
-bool Parse(tjhandle tj, const Bytes& d, Parsed& p, int scale, int64_t fileSize) {
+enum class Parsing { Read, Refused, NeedWholeFile };
+
+// `whole`: `d` is the whole file, not only its first part.
+Parsing Parse(tjhandle tj, const Bytes& d, Parsed& p, int scale, bool whole) {
     int subsampling = 0;
     p.Scale = scale;
-    if (!tj || d.empty() || !ValidScale(scale)) return false;
+    const Parsing refused = whole ? Parsing::Refused : Parsing::NeedWholeFile;
+    if (!tj || d.empty() || !ValidScale(scale)) return refused;
     if (tjDecompressHeader3(tj, d.data(), static_cast<unsigned long>(d.size()), &p.Width, &p.Height, &subsampling,
                             &p.Colour) != 0 &&
         !ParseWithLibjpeg(d, p))
-        return false;
+        return refused;
     const Segments segments = ReadSegments(d);
     p.Orientation = segments.Orientation;
-    if (!SaneSize(p.Width, p.Height)) return false;
-    // A progressive picture is decoded whole, every block of it held in memory, before any
-    // row is made. Its scans code every block of its largest component in at least one
-    // bit: a file smaller than that holds next to nothing of the picture it declares.
-    const int64_t blocks = ((int64_t(p.Width) + 7) / 8) * ((int64_t(p.Height) + 7) / 8);
-    return segments.Frame != 0xC2 || fileSize * 8 >= blocks;
+    if (!SaneSize(p.Width, p.Height)) return Parsing::Refused;
+    // The scans are counted before any is decoded: too much work for the picture, or too
+    // little data for it, and the file is refused here, in a few milliseconds.
+    switch (JudgeJpegCensus(TakeJpegCensus(d.data(), d.size()), whole)) {
+        case CensusVerdict::Accept: return Parsing::Read;
+        case CensusVerdict::Refuse: return refused;
+        case CensusVerdict::NeedWholeFile: return Parsing::NeedWholeFile;
+    }
+    return refused;
 }
 
 bool ReadHeaderScaled(const Source& source, Info& info, int scale) {
     Decompressor tj;
     Parsed p;
     // The segments before the first scan are nearly always in the first 256 KB (an EXIF
-    // block is at most 64 KB): the rest of a photo is not read for its header.
+    // block is at most 64 KB), and so is data enough for a picture of one scan: the rest of
+    // such a photo is not read for its header. A progressive one is counted whole.
     constexpr int64_t kHead = 256 * 1024;
-    bool parsed = false;
+    Parsing parsed = Parsing::NeedWholeFile;
     if (source.Size > kHead) {
         const Bytes head = source.ReadFirst(kHead);
-        parsed = Parse(tj.Handle, head, p, scale, source.Size);
+        parsed = Parse(tj.Handle, head, p, scale, false);
     }
-    if (!parsed) {
+    if (parsed == Parsing::NeedWholeFile) {
         const Bytes d = source.ReadAll();
-        if (!Parse(tj.Handle, d, p, scale, source.Size)) return false;
+        parsed = Parse(tj.Handle, d, p, scale, true);
     }
+    if (parsed != Parsing::Read) return false;
     // A grey picture stays grey unless it must be turned (or goes through libjpeg).
     const bool grey = p.Colour == TJCS_GRAY && !SwapsSides(p.Orientation) && !p.ThroughLibjpeg;
     info.Type = grey ? ZISM_8BIT_GREY : ZISM_24BIT;
@@ -260,7 +269,7 @@ bool ReadPixelsScaled(const Source& source, const Target& t, int scale) {
     const Bytes d = source.ReadAll();
     Decompressor tj;
     Parsed p;
-    if (!Parse(tj.Handle, d, p, scale, int64_t(d.size()))) return false;
+    if (Parse(tj.Handle, d, p, scale, true) != Parsing::Read) return false;
     const bool grey = p.Colour == TJCS_GRAY && !SwapsSides(p.Orientation) && !p.ThroughLibjpeg;
     const int pixelFormat = grey ? TJPF_GRAY : TJPF_BGR;
     const int bytesPerPixel = grey ? 1 : 3;
