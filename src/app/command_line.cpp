@@ -23,6 +23,14 @@ std::optional<std::string> ScreenOption(const std::string& argument) {
 }
 }  // namespace
 
+int ScreenNumber(const StartRequest& request, int maxScreen) {
+    if (!request.Screen) return 0;
+    const std::string& digits = *request.Screen;
+    if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+    const int n = std::stoi(digits);
+    return n >= 1 && n <= maxScreen ? n : 0;
+}
+
 bool IsOption(const std::string& argument, const std::string& name, size_t n) {
     std::string rest = argument;
     if (!rest.empty() && (rest[0] == '-' || rest[0] == '/')) rest.erase(0, 1);

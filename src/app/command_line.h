@@ -31,3 +31,7 @@ struct StartRequest {
 };
 
 StartRequest ReadCommandLine(const std::vector<std::string>& arguments);
+
+// The screen "/screen:N" asks for: N from 1 to `maxScreen`, or 0 (none asked for, or N not
+// such a number: the settings' screen then).
+int ScreenNumber(const StartRequest& request, int maxScreen);

@@ -89,6 +89,10 @@ public:
     // Window events. OnFirstShow comes once the bar is laid out (BarHeight known); it
     // shows or hides the bar by ShowControlBar.
     void OnFirstShow(const ZRect& clientRect);
+    // The show has moved to another screen (its own was unplugged): laid out again for the
+    // new client rectangle, the pictures scaled for the new screen, the effect under way
+    // started over, everything repainted. The bar's rectangles are set before.
+    void OnScreenChanged(const ZRect& clientRect);
     void OnKeyDown(int key);
     void OnLeftButtonDown();
     void OnRightButtonDown();
@@ -201,6 +205,8 @@ public:
     // effect starts from the last frame shown.
     void StartMotion();
     void EndMotion();
+    // The pictures scaled again for the view size or screen, the layout computed again.
+    void RescaleForView();
     void OnFrame();
     // How long a photo's motion lasts: the interval, or 10 s played by hand.
     double MotionDurationMs() const;

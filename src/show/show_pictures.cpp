@@ -150,31 +150,7 @@ void ShowCore::ApplySettings(const ShowSettings& sheet, bool applyLayout) {
     if (Settings.RepeatMode < 0 || Settings.RepeatMode > 2) Settings.RepeatMode = Slides.RepeatMode;
     Slides.RepeatMode = Settings.RepeatMode;
     WriteSettings(Settings, SettingsPath);
-    if (applyLayout && Settings.ViewSize != old.ViewSize) {
-        // A larger view size than the pixels held reads the file again at the size it
-        // needs (whole for view size 3); a smaller one shrinks what is there.
-        const bool currentRead = RereadForView(*CurrentPicture, CurrentFile, CurrentSize);
-        if (currentRead) {
-            Composition = std::make_unique<ZIsm>();
-            Composition->CopyImage(*CurrentPicture, kStoreAny);
-        } else {
-            ScalePicture(*CurrentPicture, CurrentSize);
-            ScalePicture(*Composition, CurrentSize);
-        }
-        // (While the leave effect runs the list has moved on: the next slide's file is
-        // the one the picture was read from, not the list's next path.) A read under way
-        // is for the old view size: it starts again (below), and the picture it replaces
-        // only needs to fit.
-        if (ReadPending()) {
-            if (NextLoaded) ScalePicture(*NextPicture, NextSize);
-        } else if (NextLoaded && !RereadForView(*NextPicture, NextFile, NextSize)) {
-            ScalePicture(*NextPicture, NextSize);
-        }
-        EffectStep = 1;
-        AreaDirty = true;
-        ComputePictureRects();
-        ComputeArea();
-    }
+    if (applyLayout && Settings.ViewSize != old.ViewSize) RescaleForView();
     if (viewChanged || motionChanged) {
         // The photo on the screen keeps still; the next one is read again for its motion
         // (or without one), at the size its closest view needs.
@@ -207,6 +183,51 @@ void ShowCore::ApplySettings(const ShowSettings& sheet, bool applyLayout) {
     DeriveTimings(Settings, timings, Paused);
     Interval = timings.Interval, AutoAdvance = timings.AutoAdvance, InSteps = timings.InSteps, OutSteps = timings.OutSteps;
     if (viewChanged && Phase > 1) DrawFirstStep(*this);
+}
+
+void ShowCore::RescaleForView() {
+    // A larger view size than the pixels held reads the file again at the size it
+    // needs (whole for view size 3); a smaller one shrinks what is there.
+    const bool currentRead = RereadForView(*CurrentPicture, CurrentFile, CurrentSize);
+    if (currentRead) {
+        Composition = std::make_unique<ZIsm>();
+        Composition->CopyImage(*CurrentPicture, kStoreAny);
+    } else {
+        ScalePicture(*CurrentPicture, CurrentSize);
+        ScalePicture(*Composition, CurrentSize);
+    }
+    // (While the leave effect runs the list has moved on: the next slide's file is
+    // the one the picture was read from, not the list's next path.) A read under way
+    // is for the old view size: the caller starts it again, and the picture it replaces
+    // only needs to fit.
+    if (ReadPending()) {
+        if (NextLoaded) ScalePicture(*NextPicture, NextSize);
+    } else if (NextLoaded && !RereadForView(*NextPicture, NextFile, NextSize)) {
+        ScalePicture(*NextPicture, NextSize);
+    }
+    EffectStep = 1;
+    AreaDirty = true;
+    ComputePictureRects();
+    ComputeArea();
+}
+
+void ShowCore::OnScreenChanged(const ZRect& clientRect) {
+    if (!Started && !CurrentPicture) return;
+    ClientRect = clientRect;
+    ClientRect.right += 1;
+    ClientRect.bottom += 1;
+    EndMotion();  // a photo that moves stops where it is, then is scaled as it stands
+    if (CurrentPicture && Composition) {
+        RescaleForView();
+    } else {
+        ComputePictureRects();
+        ComputeArea();
+    }
+    CurrentMotionSource.reset();
+    if (ReadPending()) RestartRead();
+    else if (Settings.Motion != 0) RereadNextForMotion();
+    ShowHideBar();
+    Repaint(true);
 }
 
 void ShowCore::Hide() {

@@ -26,6 +26,14 @@ MessageAnswer QtMessageBoxHost::ShowMessage(const std::string& text, const std::
                     question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
     box.setObjectName(QStringLiteral("BrisuMessageBox"));
     box.setDefaultButton(question ? QMessageBox::Yes : QMessageBox::Ok);
+    if (!owner && Screen) {
+        // Without an owner on the screen Qt centres the box on the pointer's screen.
+        box.setScreen(Screen);
+        box.adjustSize();
+        QRect r(QPoint(0, 0), box.size());
+        r.moveCenter(Screen->geometry().center());
+        box.move(r.topLeft());
+    }
     box.exec();
     const QAbstractButton* clicked = box.clickedButton();
     if (!question) return MessageAnswer::Ok;

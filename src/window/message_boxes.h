@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
 #include "message_box.h"
@@ -11,6 +12,9 @@ class QtMessageBoxHost : public MessageBoxHost {
 public:
     explicit QtMessageBoxHost(QWidget* owner = nullptr) : Owner(owner) {}
     void SetOwner(QWidget* owner) { Owner = owner; }
+    // Where a box goes while its owner is not on the screen (before the show window shows):
+    // centred on this screen; the system's choice when none is set.
+    void SetScreen(QScreen* screen) { Screen = screen; }
 
     // A box closed without a button (closed as cancelled by the program) answers No for a
     // question and OK for a notice.
@@ -19,4 +23,5 @@ public:
 
 private:
     QPointer<QWidget> Owner;
+    QPointer<QScreen> Screen;
 };

@@ -20,6 +20,7 @@
 #include "frame_painter.h"
 #include "save_dialog.h"
 #include "settings_sheet.h"
+#include "show_screens.h"
 
 namespace {
 class SilentSound : public SoundPlayer {
@@ -61,6 +62,7 @@ CShowWnd::CShowWnd(SlideList& slides, const std::string& settingsPath, const std
     FrameTimer.setTimerType(Qt::PreciseTimer);
     connect(&FrameTimer, &QTimer::timeout, this, &CShowWnd::OnFrameTimer);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &CShowWnd::OnApplicationStateChanged);
+    connect(qApp, &QGuiApplication::screenRemoved, this, &CShowWnd::OnScreenRemoved);
     // The release of a bar control whose press an effect step took, after the effect
     // loop has returned: the click runs its command as if the control had seen it all.
     Pump.SetLateClick([this](int command) {
@@ -273,23 +275,36 @@ void CShowWnd::paintEvent(QPaintEvent* event) {
 
 void CShowWnd::ResizeFrame() {
     const qreal ratio = devicePixelRatioF();
-    // Full screen on Wayland the window is the output's size; the frame keeps the column
-    // and row past it that the window has on X11 (see ShowOn).
+    // Laid out as if one pixel past the screen each way even where the window stops at its
+    // edge (a neighbouring screen) or, full screen on Wayland, is the output's size: that
+    // column and row are drawn but not shown.
+    const QSize logical = LayoutSize.isValid() && !WaylandFullScreen ? LayoutSize : size();
     const int past = WaylandFullScreen ? 1 : 0;
-    const int width = int(std::ceil(this->width() * ratio)) + past, height = int(std::ceil(this->height() * ratio)) + past;
+    const int width = int(std::ceil(logical.width() * ratio)) + past, height = int(std::ceil(logical.height() * ratio)) + past;
     if (FrameImage.size() != QSize(width, height)) FrameImage = MakeFrame(width, height);
 }
 
 // The window.
 
+QScreen* CShowWnd::ShowScreen() {
+    if (!Screen_) {
+        Screen_ = ChooseShowScreen(ScreenChoice > 0 ? ScreenChoice : ShowCore_->Settings.Screen);
+        MessageBoxes.SetScreen(Screen_);
+    }
+    return Screen_;
+}
+
 void CShowWnd::ShowWindow() {
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    QScreen* screen = ShowScreen();
+    if (!screen) screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    setScreen(screen);
     ShowOn(screen->geometry());
 }
 
 bool CShowWnd::OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 void CShowWnd::ShowOn(const QRect& g) {
+    LayoutSize = QSize(g.width() + 1, g.height() + 1);
     if (OnWayland()) {
         // A Wayland client can neither place itself at (0, 0) nor grow past the output:
         // it asks for the full-screen state, which puts it over the compositor's panels.
@@ -301,9 +316,12 @@ void CShowWnd::ShowOn(const QRect& g) {
         setGeometry(g);
         showFullScreen();
     } else {
-        // One pixel past the screen each way. Set before showing: without a window
-        // manager a full-screen request keeps the default size.
-        setGeometry(g.x(), g.y(), g.width() + 1, g.height() + 1);
+        // One pixel past the screen each way, but not onto a neighbouring screen. Set
+        // before showing: without a window manager a full-screen request keeps the
+        // default size.
+        QList<QRect> others;
+        for (QScreen* s : QGuiApplication::screens()) others << s->geometry();
+        setGeometry(ShowWindowRect(g, others));
         show();
     }
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
@@ -349,7 +367,9 @@ void CShowWnd::Close() {
 }
 
 int CShowWnd::ScreenHeight() {
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    // The show's screen, known before the window shows (the first picture is read first).
+    QScreen* screen = ShowScreen();
+    if (!screen) screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     return int(std::lround(screen->geometry().height() * screen->devicePixelRatio()));
 }
 
@@ -462,6 +482,42 @@ void CShowWnd::OnRemoteCommand(int command) {
         return;
     }
     InCore([&] { ShowCore_->OnRemoteCommand(command); });
+}
+
+void CShowWnd::OnScreenRemoved(QScreen* screen) {
+    if (Ended || screen != Screen_.data()) return;
+    QScreen* remaining = nullptr;
+    for (QScreen* s : QGuiApplication::screens())
+        if (s != screen && (!remaining || s == QGuiApplication::primaryScreen())) remaining = s;
+    Screen_ = remaining;
+    MessageBoxes.SetScreen(remaining);
+    emit ScreenMoved(remaining);
+    if (!remaining || !Shown) return;
+    PlaceOn(remaining);
+}
+
+void CShowWnd::PlaceOn(QScreen* screen) {
+    setScreen(screen);
+    const QRect g = screen->geometry();
+    LayoutSize = QSize(g.width() + 1, g.height() + 1);
+    if (WaylandFullScreen) {
+        setGeometry(g);
+        if (!isMinimized()) showFullScreen();
+    } else {
+        QList<QRect> others;
+        for (QScreen* s : QGuiApplication::screens()) others << s->geometry();
+        setGeometry(ShowWindowRect(g, others));
+    }
+    if (isMinimized()) return;  // laid out again when it comes back
+    ResizeFrame();
+    InvalidRegion = FrameImage.rect();
+    const ZRect client{0, 0, FrameImage.width(), FrameImage.height()};
+    const ControlBar::Layout bar = ShowBar_->LayoutBar({client.left, client.top, client.right + 1, client.bottom + 1});
+    ShowCore_->BarRect = bar.BarRect;
+    ShowCore_->ShowBarButtonRect = bar.ShowBarButtonRect;
+    ShowCore_->PageEditRect = bar.PageEditRect;
+    ShowCore_->CountEditRect = bar.CountEditRect;
+    InCore([&] { ShowCore_->OnScreenChanged(client); });
 }
 
 void CShowWnd::OnMidiFinished(bool successful) {

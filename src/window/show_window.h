@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 #include <QRegion>
 #include <QTimer>
 #include <QWidget>
@@ -19,6 +20,7 @@
 #include "show_core.h"
 
 class ControlBar;
+class QScreen;
 class QPainter;
 
 class CShowWnd : public QWidget, public ShowPlatform {
@@ -39,6 +41,12 @@ public:
     // ShowWindow over the screen area `screen` (logical pixels) rather than the window's
     // own screen.
     void ShowOn(const QRect& screen);
+    // The screen of the show: number N of the system's screens (1 the first), before the
+    // show starts; 0 (the default) takes the settings' Screen. A screen that is not there
+    // gives the one under the mouse pointer.
+    void SetScreenChoice(int number) { ScreenChoice = number; }
+    // The screen the show covers (chosen at the first need and kept).
+    QScreen* ShowScreen();
 
     // The window's frame in device pixels: what the screen shows.
     const QImage& Frame() const { return FrameImage; }
@@ -83,6 +91,8 @@ signals:
     void Waiting();
     // An outermost call into the show has returned: its state may have changed.
     void CoreReturned();
+    // The show's screen has gone and the show moves to `screen` (none when none is left).
+    void ScreenMoved(QScreen* screen);
 
 public slots:
     void OnApplicationStateChanged(Qt::ApplicationState state);
@@ -95,6 +105,8 @@ public slots:
     // ends the show as a second start does (closing the dialog).
     void OnRemoteCommand(int command);
     void OnMidiFinished(bool successful);
+    // A screen has gone: when it was the show's, the show moves to one that remains.
+    void OnScreenRemoved(QScreen* screen);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -118,6 +130,7 @@ private:
     void ResizeFrame();
     static bool OnWayland();
     void HoldOffScreenSaver(bool hold);
+    void PlaceOn(QScreen* screen);
 
     std::string ProgramFolder;
     std::unique_ptr<ShowCore> ShowCore_;
@@ -127,6 +140,9 @@ private:
     InputPump Pump;
     CaptionFont Captions;
     ScreenSaverInhibitor ScreenSaver;
+    int ScreenChoice = 0;
+    QPointer<QScreen> Screen_;
+    QSize LayoutSize;  // logical: the screen and one pixel more each way, whatever the window's size
     QImage FrameImage;
     QRegion InvalidRegion;  // device pixels
     QTimer AdvanceTimer;

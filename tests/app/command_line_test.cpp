@@ -87,6 +87,32 @@ TEST(CommandLineTest, PathsAndWholeWordOptions) {
     std::system(("rm -rf " + dir).c_str());
 }
 
+TEST(CommandLineTest, TheScreensNumber) {
+    struct Case {
+        std::vector<std::string> Arguments;
+        int Screen;
+    };
+    const Case cases[] = {
+        {{"/screen:2"}, 2},
+        {{"/lst:a.lst", "-SCREEN:1"}, 1},
+        {{"/c", "/screen:3"}, 3},
+        {{"/screen:64"}, 64},
+        {{"/screen:65"}, 0},  // past any desk
+        {{"/screen:0"}, 0},   // no screen 0: as the settings say
+        {{"/screen:x"}, 0},
+        {{"/screen:"}, 0},
+        {{"/screen:+2"}, 0},
+        {{"/screen:2", "/screen:1"}, 1},  // the last one holds
+        {{"/screens:2"}, 0},
+        {{}, 0},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.Arguments) shown += a + " ";
+        EXPECT_EQ(ScreenNumber(ReadCommandLine(c.Arguments), 64), c.Screen) << shown;
+    }
+}
+
 TEST(CommandLineTest, ProgramFolderIsTheExecutablesFolder) {
     const std::string folder = ProgramFolder();
     ASSERT_FALSE(folder.empty());

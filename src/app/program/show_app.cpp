@@ -69,6 +69,10 @@ bool CShowApp::Start() {
     ShowWindow->SetSound(SoundOut.get());
 
     const StartRequest request = ReadCommandLine(Arguments);
+    // The show, its bar, dialogs and messages on the screen chosen, the list's messages too.
+    ShowWindow->SetScreenChoice(ScreenNumber(request, kMaxScreenNumber));
+    MessageBoxes.SetScreen(ShowWindow->ShowScreen());
+    connect(ShowWindow.get(), &CShowWnd::ScreenMoved, this, [this](QScreen* screen) { MessageBoxes.SetScreen(screen); });
     if (request.OpenSettingsOnly) {
         ShowWindow->RunSettingsOnly();
         Exit = 0;

@@ -19,6 +19,8 @@ const DialogTemplate& ViewPageTemplate() {
         {IdShowDate, CheckBox, "Data", 139, 41, 70, 10},
         {IdShowMemo, CheckBox, "Memo", 139, 56, 70, 10},
         {IdShowTime, CheckBox, "Ora", 139, 71, 70, 10},
+        {IdScreenLabel, StaticText, "Schermo", 10, 106, 40, 9},
+        {IdScreenList, ComboBox, "", 52, 104, 180, 100},
     }};
     return t;
 }

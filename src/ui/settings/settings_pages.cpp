@@ -11,6 +11,9 @@
 #include <QFileDialog>
 #include <QButtonGroup>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalBlocker>
 
 #include "background_lists.h"
 #include "file_or_folder_dialog.h"
@@ -27,6 +30,7 @@
 namespace {
 constexpr int kNoClip = 103, kOtherClips = 104, kNoSound = 105, kOtherSounds = 106;
 constexpr int kClipFilter = 114, kSoundFilter = 115;
+constexpr int kScreenUnderPointer = 2451, kScreenEntry = 2452;
 }  // namespace
 
 QColor ColourOfReference(uint32_t colour) { return QColor(colour & 0xFF, colour >> 8 & 0xFF, colour >> 16 & 0xFF); }
@@ -59,6 +63,9 @@ CPropPageView::CPropPageView() : CSettingsPage(ViewPageTemplate()) {
     Date = control<QCheckBox>(IdShowDate);
     Memo = control<QCheckBox>(IdShowMemo);
     Time = control<QCheckBox>(IdShowTime);
+    ScreenList = control<QComboBox>(IdScreenList);
+    // A Screen that is not plugged in now stays as it was until another entry is chosen.
+    connect(ScreenList, &QComboBox::activated, this, [this](int index) { Screen = index; });
     connect(ViewSizeGroup, &QButtonGroup::idClicked, this, [this] {
         ReadControls();
         RefreshPreview(false);
@@ -80,6 +87,23 @@ void CPropPageView::WriteControls() {
     Title->setChecked(WannaShowTitle != 0);
     SetCheckedRadio(ViewSizeGroup, ViewSize);
     Time->setChecked(ShowTime != 0);
+    const QSignalBlocker block(ScreenList);
+    ScreenList->clear();
+    ScreenList->addItems(ScreenListLabels());
+    ScreenList->setCurrentIndex(Screen >= 0 && Screen < ScreenList->count() ? Screen : 0);
+}
+
+QStringList ScreenListLabels() {
+    QStringList labels{QString::fromStdString(LoadString(kScreenUnderPointer))};
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        // The resolution in the screen's own pixels.
+        const QSize size = screens[i]->geometry().size() * screens[i]->devicePixelRatio();
+        labels << QString::fromStdString(FormatString(kScreenEntry, {std::to_string(i + 1), screens[i]->name().toStdString(),
+                                                                     std::to_string(size.width()),
+                                                                     std::to_string(size.height())}));
+    }
+    return labels;
 }
 
 // ---- action

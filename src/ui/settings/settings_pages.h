@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QColor>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,8 +47,10 @@ public:
     int WannaShowDate = 0, WannaShowMemo = 0, WannaShowTitle = 0;
     int ViewSize = -1;
     int ShowTime = 0;  // dates from the photos' data with the time of day
+    int Screen = 0;    // 0 the screen under the pointer, N the system's screen N
     void ReadControls() override;
     void WriteControls() override;
+    QComboBox* ScreenList;
 
 private:
     QButtonGroup* ViewSizeGroup;
@@ -138,6 +141,10 @@ private:
     void StopSound();
     std::string ProgramFolder;
 };
+
+// The view page's screens: "Schermo sotto il puntatore", then "N. name (width × height)"
+// for each of the system's screens, in its order, the size in the screen's pixels.
+QStringList ScreenListLabels();
 
 // 0x00BBGGRR and back.
 QColor ColourOfReference(uint32_t colour);

@@ -36,6 +36,7 @@ void CPropSheetSetting::SetFields(const ShowSettings& s) {
     View->WannaShowTitle = s.WannaShowTitle;
     View->WannaShowDate = s.WannaShowDate;
     View->WannaShowMemo = s.WannaShowMemo;
+    View->Screen = s.Screen;
     Action->PlaySpeed = s.PlaySpeed;
     Action->RepeatMode = s.RepeatMode;
     // Free intervals, album order and shuffle, the time of day.
@@ -63,6 +64,7 @@ ShowSettings CPropSheetSetting::Fields(const ShowSettings& settings) const {
     s.WannaShowTitle = View->WannaShowTitle;
     s.WannaShowDate = View->WannaShowDate;
     s.WannaShowMemo = View->WannaShowMemo;
+    s.Screen = View->Screen;
     s.PlaySpeed = Action->PlaySpeed;
     s.RepeatMode = Action->RepeatMode;
     // "Personalizzata" keeps the nearest speed for older readers; one of the three speeds
@@ -119,7 +121,10 @@ void CPropSheetSetting::OnInitDialog() {
         over = parentWidget()->window()->geometry();
         screen = parentWidget()->screen();
     } else {
-        screen = QGuiApplication::screenAt(QCursor::pos());
+        // The settings' screen, else the one under the pointer.
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        if (View->Screen >= 1 && View->Screen <= screens.size()) screen = screens[View->Screen - 1];
+        if (!screen) screen = QGuiApplication::screenAt(QCursor::pos());
         if (!screen) screen = QGuiApplication::primaryScreen();
         if (screen) over = screen->availableGeometry();
     }
