@@ -278,7 +278,9 @@ void CShowWnd::ResizeFrame() {
     // Laid out as if one pixel past the screen each way even where the window stops at its
     // edge (a neighbouring screen) or, full screen on Wayland, is the output's size: that
     // column and row are drawn but not shown.
-    const QSize logical = LayoutSize.isValid() && !WaylandFullScreen ? LayoutSize : size();
+    // (Full screen on Wayland the window's size comes from the compositor, later: the
+    // output's size is taken.)
+    const QSize logical = !LayoutSize.isValid() ? size() : WaylandFullScreen ? LayoutSize - QSize(1, 1) : LayoutSize;
     const int past = WaylandFullScreen ? 1 : 0;
     const int width = int(std::ceil(logical.width() * ratio)) + past, height = int(std::ceil(logical.height() * ratio)) + past;
     if (FrameImage.size() != QSize(width, height)) FrameImage = MakeFrame(width, height);
