@@ -2,6 +2,7 @@
 // between its steps, the advance timer, pausing, the hand triggers and the bar's state.
 #include "effect_codes.h"
 #include "show_core.h"
+#include "step_pacing.h"
 #include "string_table.h"
 
 void ShowCore::Step(bool preloadNext) {
@@ -61,6 +62,7 @@ bool ShowCore::EffectLoop(bool entering) {
     const int total = entering ? InSteps : OutSteps;
     const int steps = entering && saved <= 0 ? 1 : total;  // no enter effect: one repaint
     const int changes = PhaseChanges;
+    double dueMs = Platform.NowMs();  // the first step goes on the screen at once
     while (EffectStep <= steps) {
         effect = ChosenEffect;
         const bool draws = ChosenEffect > 0 && !(entering && ChosenEffect == EffectMove);
@@ -70,7 +72,8 @@ bool ShowCore::EffectLoop(bool entering) {
         Repaint(false);
         PresentedAtMs = Platform.NowMs();
         effect = saved;
-        PumpInput();
+        dueMs = NextStepDueMs(dueMs, PresentedAtMs, Platform.FrameIntervalMs());
+        PumpInputUntil(dueMs);
         if ((Interrupted || Paused) && !ManualStep) return false;
         if (effect != saved || Closed) return false;
         // A Step run from the pump (a click by hand, a resume after a dialog) has taken

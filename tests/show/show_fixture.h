@@ -66,7 +66,8 @@ public:
         Marked = {};
         const PaintPlan plan = Core->Paint(update);
         Plans.push_back(plan);
-        Frame f{Core->Phase, Core->EffectStep, Core->Slides.CurrentIndex, 0, plan.DrawCaptions ? plan.Captions.Title.Text : ""};
+        Now += PaintCostMs;  // drawing and presenting take their time on the fake clock
+        Frame f{Core->Phase, Core->EffectStep, Core->Slides.CurrentIndex, 0, plan.DrawCaptions ? plan.Captions.Title.Text : "", Now};
         if (Core->Composition && Core->Composition->HasPicture()) f.Centre = ModelGet(*Core->Composition, Core->Composition->Width() / 2, Core->Composition->Height / 2);
         Frames.push_back(f);
         if (f.Phase == KeepPhase && f.EffectStep == KeepStep && f.Index == KeepIndex && Core->Composition) {
@@ -156,7 +157,9 @@ public:
         int Phase, EffectStep, Index;
         uint64_t Centre;
         std::string Title;
+        double At = 0;  // the clock when it was painted
     };
+    double PaintCostMs = 0;
     ShowCore* Core = nullptr;
     double Now = 0;
     int Pumps = 0;
