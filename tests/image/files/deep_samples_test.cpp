@@ -2,8 +2,9 @@
 // out within 2 levels of what the format's own decoder (djxl) gives, however its colour
 // space is recorded, while an HDR one is still tone-mapped; 16-bit samples of PNG, TIFF
 // and JPEG XL files become the nearest 8-bit level (v * 255 / 65535, rounded), not their
-// high byte.
+// high byte; 10-bit HEIC samples likewise.
 #include <jxl/decode.h>
+#include <libheif/heif.h>
 #include <jxl/encode.h>
 #include <png.h>
 #include <tiffio.h>
@@ -263,6 +264,48 @@ TEST_F(DeepSamples, SixteenBitSamplesBecomeTheNearestLevel) {
             EXPECT_EQ(int(bgr & 0xFF), nearest) << values[size_t(x)];
             EXPECT_EQ(int((bgr >> 16) & 0xFF), nearest) << values[size_t(x)];
         }
+    }
+}
+
+// A 10-bit HEIC (lossless, so the stored values are known) of greys: each becomes the
+// nearest 8-bit level, v * 255 / 1023 rounded, where libheif's own reduction to 8 bits
+// drops the low bits (7 would be 1, not 2). AVIF goes the same way through libheif.
+TEST_F(DeepSamples, TenBitHeifSamplesBecomeTheNearestLevel) {
+    const std::vector<uint16_t> values = {0, 1, 2, 3, 7, 511, 515, 1021, 1022, 1023};
+    const int w = int(values.size()) * 8, h = 8;
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code != heif_error_Ok) {
+        heif_context_free(context);
+        GTEST_SKIP() << "libheif here has no HEVC encoder";
+    }
+    heif_image* image = nullptr;
+    ASSERT_EQ(heif_image_create(w, h, heif_colorspace_RGB, heif_chroma_interleaved_RRGGBB_LE, &image).code, heif_error_Ok);
+    ASSERT_EQ(heif_image_add_plane(image, heif_channel_interleaved, w, h, 10).code, heif_error_Ok);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * 3; ++x) {
+            const uint16_t v = values[size_t(x / 3 / 8)];
+            plane[y * stride + 2 * x] = uint8_t(v), plane[y * stride + 2 * x + 1] = uint8_t(v >> 8);
+        }
+    heif_encoder_set_lossless(encoder, 1);
+    heif_encoder_set_lossy_quality(encoder, 100);
+    const std::string file = dir + "deep.heic";
+    const bool written = heif_context_encode_image(context, image, encoder, nullptr, nullptr).code == heif_error_Ok &&
+                         heif_context_write_to_file(context, file.c_str()).code == heif_error_Ok;
+    heif_image_release(image);
+    heif_encoder_release(encoder);
+    heif_context_free(context);
+    ASSERT_TRUE(written);
+    ZIsm picture;
+    ASSERT_TRUE(LoadWithCommonDecoder(picture, file));
+    ASSERT_EQ(picture.Width(), w);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int nearest = int(std::lround(values[i] * 255 / 1023.0));
+        const uint64_t bgr = ModelGet(picture, int(i) * 8 + 4, 4);
+        EXPECT_EQ(int(bgr & 0xFF), nearest) << values[i];
+        EXPECT_EQ(int((bgr >> 8) & 0xFF), nearest) << values[i];
     }
 }
 

@@ -1,9 +1,11 @@
 // HEIF (HEIC, AVIF) through libheif: the primary image, decoded with the file's rotation,
-// mirroring and cropping applied by libheif, deeper samples reduced to 8 bits by libheif,
-// transparency composed over black.
+// mirroring and cropping applied by libheif, deeper samples (10 and 12 bits) rounded to
+// the nearest 8-bit level, transparency composed over black.
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "decode.h"
 #include "library_limits.h"
@@ -64,22 +66,40 @@ bool ReadPixels(const Source& source, const Target& t) {
     if (!heif.Open(d) || t.Width != heif.Width() || t.Height != heif.Height() || t.BitCount != 24) return false;
     const bool alpha = heif_image_handle_has_alpha_channel(heif.Primary);
     const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(heif.Primary);
+    // Samples of more than 8 bits (10- and 12-bit HEIC and AVIF) are taken as they are and
+    // brought to the nearest 8-bit level here: libheif's own reduction drops the low bits.
+    const bool deep = heif_image_handle_get_luma_bits_per_pixel(heif.Primary) > 8 ||
+                      heif_image_handle_get_chroma_bits_per_pixel(heif.Primary) > 8;
     heif_decoding_options* options = heif_decoding_options_alloc();
     if (!options) return false;
-    options->convert_hdr_to_8bit = 1;
-    const heif_error error = heif_decode_image(heif.Primary, &heif.Image, heif_colorspace_RGB,
-                                               alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options);
+    options->convert_hdr_to_8bit = deep ? 0 : 1;
+    const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                                    : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    const heif_error error = heif_decode_image(heif.Primary, &heif.Image, heif_colorspace_RGB, chroma, options);
     heif_decoding_options_free(options);
     if (error.code != heif_error_Ok || !heif.Image) return false;
+    const int bits = heif_image_get_bits_per_pixel_range(heif.Image, heif_channel_interleaved);
     if (heif_image_get_width(heif.Image, heif_channel_interleaved) != t.Width ||
-        heif_image_get_height(heif.Image, heif_channel_interleaved) != t.Height ||
-        heif_image_get_bits_per_pixel_range(heif.Image, heif_channel_interleaved) != 8)
+        heif_image_get_height(heif.Image, heif_channel_interleaved) != t.Height || (deep ? bits <= 8 || bits > 16 : bits != 8))
         return false;
+    const int channels = alpha ? 4 : 3;
     int stride = 0;
     const uint8_t* pixels = heif_image_get_plane_readonly(heif.Image, heif_channel_interleaved, &stride);
-    if (!pixels || stride < t.Width * (alpha ? 4 : 3)) return false;
-    for (int y = 0; y < t.Height; ++y) {
+    if (!pixels || stride < t.Width * channels * (deep ? 2 : 1)) return false;
+    std::vector<uint8_t> levels(deep ? size_t(t.Width) * channels : 0);
+    const uint32_t top = (1u << bits) - 1;
+    // Row y as 8-bit samples: v * 255 / top, rounded to the nearest level.
+    auto row = [&](int y) -> const uint8_t* {
         const uint8_t* in = pixels + int64_t(y) * stride;
+        if (!deep) return in;
+        for (size_t i = 0; i < levels.size(); ++i) {
+            const uint32_t v = std::min<uint32_t>(uint32_t(in[2 * i]) | uint32_t(in[2 * i + 1]) << 8, top);
+            levels[i] = uint8_t((v * 255 + top / 2) / top);
+        }
+        return levels.data();
+    };
+    for (int y = 0; y < t.Height; ++y) {
+        const uint8_t* in = row(y);
         uint8_t* out = t.Row(y);
         if (!alpha) {
             for (int x = 0; x < t.Width; ++x, in += 3, out += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0];
