@@ -46,12 +46,21 @@ bool SlideList::LoadNamed(const std::vector<std::string>& names, const AlbumOpti
     return LoadAlbum(names, options, probe);
 }
 
+void SlideList::NewPass() {
+    if (!Shuffle || Items.empty()) return;
+    // The slide on the screen is the last one of the pass that ends.
+    const SlideItem* last = CurrentIndex >= 0 && CurrentIndex < ItemCount() ? Items[size_t(CurrentIndex)].get()
+                                                                           : Items.back().get();
+    ShufflePass(Items, Random, last);
+}
+
 bool SlideList::CreateShowWindow(const ShowWindowFactory& factory) {
     Window = factory ? factory(*this, ProgramFolder, ProgramName) : nullptr;
     return Window != nullptr;
 }
 
 bool SlideList::StartShow() {
+    if (Shuffle) ShufflePass(Items, Random, nullptr);
     if (!Window || !Window->LoadNext()) {
         Messages.ShowMessage(LoadString(111), ProgramName, MessageButtons::Ok, MessageIcon::None);
         return false;
@@ -74,6 +83,7 @@ bool SlideList::Advance() {
             CurrentIndex = LastIndex;
             return false;
         case 1:
+            NewPass();
             LoadAt(0);
             return true;
         case 2: {

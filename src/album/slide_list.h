@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "album_order.h"
 #include "album_sources.h"
 #include "message_box.h"
 #include "show_host.h"
@@ -36,6 +37,10 @@ public:
     bool StartShow();
 
     bool Advance();
+    // Shuffle: StartShow and every new pass through the album (repeating from the first
+    // slide, or playing again after the end) put the slides in a new random order, the
+    // slide shown last never first.
+    void NewPass();
     void LoadAt(int index);
     int NextMarked() const;
     int PrevMarked() const;
@@ -70,6 +75,8 @@ public:
     int32_t CurrentIndex = -1;
     int32_t LastIndex = -1;
     bool MarkedOnly = false;
+    bool Shuffle = false;         // set from the settings by the show
+    std::mt19937_64 Random{std::random_device{}()};  // the shuffle's numbers; tests seed it
     std::string ProgramFolder;
     std::string ProgramName;
     std::vector<std::unique_ptr<SlideItem>> Items;

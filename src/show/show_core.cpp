@@ -19,6 +19,7 @@ ShowCore::ShowCore(SlideList& slides, ShowPlatform& platform, std::string settin
     RemoveUnfinishedWrite(SettingsPath);  // of a run that was killed while it wrote them
     Settings = ReadSettings(SettingsPath);
     Slides.RepeatMode = Settings.RepeatMode;
+    Slides.Shuffle = Settings.Shuffle != 0;
     ShowTimings timings;
     DeriveTimings(Settings, timings, Paused);
     Interval = timings.Interval, AutoAdvance = timings.AutoAdvance, InSteps = timings.InSteps, OutSteps = timings.OutSteps;

@@ -149,6 +149,7 @@ void ShowCore::ApplySettings(const ShowSettings& sheet, bool applyLayout) {
     // anything outside 0-2 keeps the mode the show had.
     if (Settings.RepeatMode < 0 || Settings.RepeatMode > 2) Settings.RepeatMode = Slides.RepeatMode;
     Slides.RepeatMode = Settings.RepeatMode;
+    Slides.Shuffle = Settings.Shuffle != 0;  // from the next pass on
     WriteSettings(Settings, SettingsPath);
     if (applyLayout && Settings.ViewSize != old.ViewSize) RescaleForView();
     if (viewChanged || motionChanged) {

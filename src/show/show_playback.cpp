@@ -166,6 +166,7 @@ void ShowCore::TogglePause(bool rewind) {
     // The rewind comes first: the bar's buttons follow the list as it is after the stop
     // (the first slide ready, nothing before it), not as it was on the last slide.
     if (rewind) {
+        Slides.NewPass();  // shuffled: playing again is a new pass
         Slides.CurrentIndex = -1;
         LoadNext();
     }

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <exiv2/exiv2.hpp>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -369,6 +371,43 @@ TEST_F(RenderTool, ListTakesFoldersAndPictures) {
     EXPECT_LT(deep.find(dir + "/f/img10.jpg"), deep.find(dir + "/f/sub/a.png")) << deep;
     EXPECT_LT(deep.find(dir + "/f/sub/a.png"), deep.find(dir + "/one.gif")) << deep;
     EXPECT_NE(deep.find("\"index\":3"), std::string::npos) << deep;
+}
+
+TEST_F(RenderTool, ListFromAFolderWritesAListToEdit) {
+    mkdir((dir + "/f").c_str(), 0755);
+    const std::vector<uint8_t> pixels = fixtures::Pattern(8, 8);
+    struct Photo {
+        const char *Name, *Title, *Date, *Memo;
+    } photos[] = {{"/f/img10.jpg", "Il faro", "2025:06:01 08:00:00", nullptr},
+                  {"/f/img2.jpg", "SONY DSC", "2026:12:18 14:05:33", "Riga uno\nriga due"},
+                  {"/f/Senza_dati.jpg", nullptr, nullptr, nullptr}};
+    for (const Photo& p : photos) {
+        const std::string path = dir + p.Name;
+        ASSERT_TRUE(fixtures::WriteJpeg(path, pixels, 8, 8, 90));
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+        image->readMetadata();
+        Exiv2::ExifData exif;
+        if (p.Title) exif["Exif.Image.ImageDescription"] = p.Title;
+        if (p.Date) exif["Exif.Photo.DateTimeOriginal"] = p.Date;
+        if (p.Memo) exif["Exif.Photo.UserComment"] = std::string("charset=Ascii ") + p.Memo;
+        image->setExifData(exif);
+        image->writeMetadata();
+    }
+    ASSERT_EQ(Run("list --from " + dir + "/f >" + dir + "/album.lst"), 0);
+    EXPECT_EQ(ReadText(dir + "/album.lst"),
+              "!" + dir + "/f/img2.jpg\n@img2\n$18 dicembre 2026\n#Riga uno riga due\n"
+              "!" + dir + "/f/img10.jpg\n@Il faro\n$1 giugno 2025\n"
+              "!" + dir + "/f/Senza_dati.jpg\n@Senza dati\n");
+    ASSERT_EQ(Run("list --from " + dir + "/f --order date >" + dir + "/by-date.lst"), 0);
+    const std::string byDate = ReadText(dir + "/by-date.lst");
+    EXPECT_LT(byDate.find("img10"), byDate.find("img2")) << byDate;
+    EXPECT_LT(byDate.find("img2"), byDate.find("Senza")) << byDate;
+    // It reads back as the same album.
+    ASSERT_EQ(Run("list " + dir + "/album.lst >" + dir + "/out.txt"), 0);
+    EXPECT_NE(ReadText(dir + "/out.txt").find("\"title\":\"Il faro\",\"date\":\"1 giugno 2025\""), std::string::npos);
+    EXPECT_EQ(Run("list --from " + dir + "/f --order size"), 2);
+    mkdir((dir + "/empty").c_str(), 0755);
+    EXPECT_EQ(Run("list --from " + dir + "/empty"), 1);
 }
 
 TEST_F(RenderTool, SettingsPrintsEveryFieldAndTheDerivedValues) {

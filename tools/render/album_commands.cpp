@@ -3,6 +3,9 @@
 #include <string>
 
 #include "commands.h"
+#include "list_writer.h"
+#include "photo_metadata.h"
+#include "string_table.h"
 #include "picture_files.h"
 #include "program_folder.h"
 #include "show_settings.h"
@@ -41,7 +44,40 @@ std::string Json(const std::string& text) {
 }
 }  // namespace
 
+// list --from FOLDER: the folder as a slide list to edit, with the photos' own captions.
+int WriteListFrom(const Args& args) {
+    const std::string order = args.Value("--order").value_or("name");
+    if (order != "name" && order != "date") throw UsageError{"--order is name or date"};
+    std::vector<std::string> names = args.Positional;
+    names.insert(names.begin(), *args.Value("--from"));
+    AlbumOptions options;
+    options.Recurse = args.Has("--recursive");
+    Slides slides;
+    for (SlideItem& slide : CollectAlbum(names, options, IsPictureByContent))
+        slides.push_back(std::make_unique<SlideItem>(std::move(slide)));
+    if (slides.empty()) {
+        std::fprintf(stderr, "%s\n", FormatString(110, {AbsolutePath(names.front())}).c_str());
+        return 1;
+    }
+    if (order == "date") OrderByDate(slides, ReadTakenAt);
+    const bool withTime = ReadSettings(SettingsFilePath()).ShowTime != 0;
+    int skipped = 0;
+    for (const auto& slide : slides) {
+        const PhotoCaptions c = ReadPhotoCaptions(slide->Path);
+        const std::string title = c.Title.empty() ? TitleFromFileName(slide->Path) : c.Title;
+        const std::string entry = FormatListEntry(slide->Path, title, ItalianDate(c.TakenAt, withTime), c.Memo);
+        if (entry.empty()) {
+            std::fprintf(stderr, "brisu-render: %s: the path does not fit on a line of a list\n", slide->Path.c_str());
+            ++skipped;
+            continue;
+        }
+        std::fputs(entry.c_str(), stdout);
+    }
+    return skipped == int(slides.size()) ? 1 : 0;
+}
+
 int RunList(const Args& args) {
+    if (args.Has("--from")) return WriteListFrom(args);
     if (args.Positional.empty()) throw UsageError{"list takes LISTFILE, or folders and pictures"};
     ErrorMessages messages;
     SlideList list(ProgramFolder(), kProgramName, messages);

@@ -35,6 +35,9 @@ constexpr const char* kUsage =
     "  list LISTFILE | list FOLDER|PICTURE... [--recursive]\n"
     "      the slides of a list file, or of the album of folders and pictures, one\n"
     "      JSON object per line\n"
+    "  list --from FOLDER [--recursive] [--order name|date]\n"
+    "      the pictures of FOLDER as a slide list (absolute paths; titles, dates and\n"
+    "      memos from the photos' own data) on standard output, to edit and play\n"
     "  preview OUTDIR --client WxH --screen WxH --view-size V --in-effect E\n"
     "          --in-direction D --out-effect E --out-direction D --background 0xBBGGRR\n"
     "          [--clip PATH] [--cycles N] [--every K]\n"
@@ -87,7 +90,8 @@ int main(int argc, char** argv) {
                                      "--background", "--next", "--picture-rect", "--view-rect",
                                      "--client", "--in-effect", "--in-direction", "--out-effect", "--out-direction",
                                      "--clip", "--cycles", "--every",
-                                     "--settings", "--size", "--fps", "--seconds", "--quality", "--frames"});
+                                     "--settings", "--size", "--fps", "--seconds", "--quality", "--frames",
+                                     "--from", "--order"});
         if (args.Has("--help") || args.Command == "help") {
             std::fputs(kUsage, stdout);
             return 0;

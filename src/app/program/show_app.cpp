@@ -1,7 +1,14 @@
 #include "show_app.h"
 
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QTimer>
+#include <atomic>
+#include <thread>
+
 #include "command_line.h"
 #include "mpris_service.h"
+#include "photo_metadata.h"
 #include "picture_files.h"
 #include "program_folder.h"
 #include "sdl_sound_player.h"
@@ -33,7 +40,37 @@ bool CShowApp::LoadAlbum(const StartRequest& request) {
     if (request.AlbumPaths.empty()) return Album->LoadList(request.ListPath);
     AlbumOptions options;
     options.Recurse = request.Recurse || ShowWindow->Core().Settings.Recurse;
-    return Album->LoadNamed(request.AlbumPaths, options, IsPictureByContent);
+    if (!Album->LoadNamed(request.AlbumPaths, options, IsPictureByContent)) return false;
+    // A list keeps its own order; an album of folders and photos may go by date taken.
+    const bool listFile = request.AlbumPaths.size() == 1 && IsListFile(request.AlbumPaths[0], IsPictureByContent);
+    if (!listFile && ShowWindow->Core().Settings.Order == 1) OrderAlbumByDate();
+    return true;
+}
+
+void CShowApp::OrderAlbumByDate() {
+    // Every photo's date is read first (on threads, from the files' metadata only); when
+    // that takes a while, a window says so and counts them.
+    constexpr int kReadingDates = 2202;  // "Lettura delle date delle foto..."
+    std::atomic<int> done{0};
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        OrderByDate(Album->Items, ReadTakenAt, &done);
+        finished = true;
+    });
+    QProgressDialog progress(QString::fromStdString(LoadString(kReadingDates)), QString(), 0, Album->ItemCount());
+    progress.setWindowTitle(QStringLiteral("Brisu"));
+    progress.setMinimumDuration(400);
+    progress.setCancelButton(nullptr);
+    QEventLoop loop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        progress.setValue(done.load());
+        if (finished) loop.quit();
+    });
+    poll.start(30);
+    if (!finished) loop.exec();
+    worker.join();
+    progress.reset();
 }
 
 bool CShowApp::Start() {

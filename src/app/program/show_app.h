@@ -50,6 +50,8 @@ signals:
 private:
     // The album the command line names: folders and pictures, a list file, or the list.
     bool LoadAlbum(const StartRequest& request);
+    // Order=1: the album by the date each photo was taken.
+    void OrderAlbumByDate();
 
     std::vector<std::string> Arguments;
     std::string Folder, Settings;

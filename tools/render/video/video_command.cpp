@@ -21,6 +21,7 @@ extern "C" {
 
 #include "commands.h"
 #include "show_settings.h"
+#include "photo_metadata.h"
 #include "picture_files.h"
 #include "effect_codes.h"
 #include "mp4_writer.h"
@@ -227,6 +228,9 @@ int RunVideo(const Args& args) {
     AlbumOptions albumOptions;
     albumOptions.Recurse = args.Has("--recursive") || ReadSettings(settingsPath).Recurse;
     if (!slides.LoadNamed(albumNames, albumOptions, IsPictureByContent)) return Fail("cannot read the list " + listPath);
+    // As the show orders an album of folders and photos (a list keeps its own order).
+    if (!(albumNames.size() == 1 && IsListFile(albumNames[0], IsPictureByContent)) && ReadSettings(settingsPath).Order == 1)
+        OrderByDate(slides.Items, ReadTakenAt);
     std::unique_ptr<VideoShow> show;
     if (!slides.CreateShowWindow([&](SlideList& list, const std::string&, const std::string&) -> ShowHost* {
             show = std::make_unique<VideoShow>(list, *platform, settingsPath, ProgramFolder());
