@@ -99,9 +99,16 @@ bool CShowApp::Start() {
     connect(&Guard, &InstanceGuard::EndRequested, ShowWindow.get(), &CShowWnd::OnEndRequested);
     // The end of a MIDI piece may be told on the audio thread: the show hears of it on its own.
     CShowWnd* window = ShowWindow.get();
-    SoundOut = std::make_unique<SdlSoundPlayer>([window](bool successful) {
-        QMetaObject::invokeMethod(window, [window, successful] { window->OnMidiFinished(successful); },
-                                  Qt::QueuedConnection);
+    SoundOut = std::make_unique<SdlSoundPlayer>([this, window](bool successful) {
+        QMetaObject::invokeMethod(window, [this, window, successful] {
+            window->OnMidiFinished(successful);
+            // Whatever the show did about it (the next track, nothing), a device left with
+            // nothing to play closes.
+            if (SoundOut) SoundOut->ReleaseIfSilent();
+        }, Qt::QueuedConnection);
+    });
+    SoundOut->SetChannelFinished([this, window] {
+        QMetaObject::invokeMethod(window, [this] { if (SoundOut) SoundOut->ReleaseIfSilent(); }, Qt::QueuedConnection);
     });
     ShowWindow->SetSound(SoundOut.get());
 

@@ -88,27 +88,56 @@ SdlSoundPlayer::SdlSoundPlayer(std::function<void(bool successful)> midiFinished
     // SDL would take SIGINT and SIGTERM for quit events of its own that nothing reads;
     // the program ends on them itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    Opened = OpenMixer();
-    if (!Opened) return;
-    ChooseSoundFont();
-    Mix_Init(MIX_INIT_MID);  // without MIDI support Mix_LoadMUS fails: silent
-    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_OPUS | MIX_INIT_FLAC);  // each one missing: that kind is silent
-    Current.store(this);
-    Mix_HookMusicFinished(&SdlSoundPlayer::MusicFinished);
 }
 
 SdlSoundPlayer::~SdlSoundPlayer() {
     if (!Opened) return;
     Mix_HookMusicFinished(nullptr);  // a piece ended by the player's end is not reported
+    Mix_ChannelFinished(nullptr);
     Current.store(nullptr);
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
     if (Wav) Mix_FreeChunk(Wav);
     if (Midi) Mix_FreeMusic(Midi);
     if (Music) Mix_FreeMusic(Music);
+    Wav = nullptr, Midi = Music = nullptr;
+    CloseMixer();
+}
+
+void SdlSoundPlayer::CloseMixer() {
+    if (!Opened) return;
+    Mix_HookMusicFinished(nullptr);
+    Mix_ChannelFinished(nullptr);
+    Current.store(nullptr);
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Opened = false;
+    WavChannel = -1;
+}
+
+void SdlSoundPlayer::ReleaseIfSilent() {
+    if (!Opened) return;
+    if (Wav && (WavChannel < 0 || !Mix_Playing(WavChannel))) {
+        Mix_FreeChunk(Wav);
+        Wav = nullptr;
+        WavChannel = -1;
+    }
+    if ((Midi || Music) && !Mix_PlayingMusic()) {
+        // Ended already: halting reports nothing more.
+        Halting.store(true);
+        Mix_HaltMusic();
+        Halting.store(false);
+        if (Midi) Mix_FreeMusic(Midi);
+        if (Music) Mix_FreeMusic(Music);
+        Midi = Music = nullptr;
+    }
+    if (!Wav && !Midi && !Music) CloseMixer();
+}
+
+void SdlSoundPlayer::WavFinished(int) {
+    SdlSoundPlayer* player = Current.load();
+    if (player && player->ChannelFinished) player->ChannelFinished();
 }
 
 void SdlSoundPlayer::LeaveForExit() {
@@ -127,33 +156,46 @@ void SdlSoundPlayer::LeaveForExit() {
     Wav = nullptr, Midi = Music = nullptr;
     WavChannel = -1;
     Opened = false;
+    Left = true;  // nothing opens the device again
 }
 
 bool SdlSoundPlayer::OpenMixer() {
+    if (Opened) return true;
+    if (Left) return false;
     // SDL_AUDIODRIVER (or the hint) may already name the dummy driver, as the tests do.
     const char* driver = SDL_getenv("SDL_AUDIODRIVER");
     if (TryOpenQuietly()) {
         const char* current = SDL_GetCurrentAudioDriver();
         Dummy = current && SDL_strcmp(current, "dummy") == 0;
-        return true;
+        Opened = true;
+    } else if (!(driver && SDL_strcmp(driver, "dummy") == 0)) {
+        // No sound device: the dummy driver keeps the timing of a real one.
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        Dummy = true;
+        Opened = TryOpen();
     }
-    if (driver && SDL_strcmp(driver, "dummy") == 0) return false;
-    // No sound device: the dummy driver keeps the timing of a real one.
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-    Dummy = true;
-    return TryOpen();
+    if (!Opened) return false;
+    ChooseSoundFont();
+    Mix_Init(MIX_INIT_MID);  // without MIDI support Mix_LoadMUS fails: silent
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_OPUS | MIX_INIT_FLAC);  // each one missing: that kind is silent
+    Current.store(this);
+    Mix_HookMusicFinished(&SdlSoundPlayer::MusicFinished);
+    Mix_ChannelFinished(&SdlSoundPlayer::WavFinished);
+    return true;
 }
 
 void SdlSoundPlayer::PlayWav(const std::string& path, bool loop) {
-    if (!Opened) return;
     StopWav();
-    Wav = RegularFile(path) ? Mix_LoadWAV(path.c_str()) : nullptr;
-    if (!Wav) return;
-    WavChannel = Mix_PlayChannel(-1, Wav, loop ? -1 : 0);
-    if (WavChannel < 0) {
-        Mix_FreeChunk(Wav);
-        Wav = nullptr;
+    if (!RegularFile(path) || !OpenMixer()) return;
+    Wav = Mix_LoadWAV(path.c_str());
+    if (Wav) {
+        WavChannel = Mix_PlayChannel(-1, Wav, loop ? -1 : 0);
+        if (WavChannel < 0) {
+            Mix_FreeChunk(Wav);
+            Wav = nullptr;
+        }
     }
+    ReleaseIfSilent();  // nothing to play after all
 }
 
 void SdlSoundPlayer::StopWav() {
@@ -162,19 +204,19 @@ void SdlSoundPlayer::StopWav() {
     Mix_FreeChunk(Wav);
     Wav = nullptr;
     WavChannel = -1;
+    ReleaseIfSilent();
 }
 
 void SdlSoundPlayer::PlayMidi(const std::string& path) {
-    if (!Opened) return;
     StopMusic();
     StopMidi();
-    if (!LooksLikeMidi(path)) return;
+    if (!LooksLikeMidi(path) || !OpenMixer()) return;
     Midi = Mix_LoadMUS(path.c_str());
-    if (!Midi) return;
-    if (Mix_PlayMusic(Midi, 0) != 0) {
+    if (Midi && Mix_PlayMusic(Midi, 0) != 0) {
         Mix_FreeMusic(Midi);
         Midi = nullptr;
     }
+    ReleaseIfSilent();
 }
 
 void SdlSoundPlayer::StopMidi() {
@@ -186,19 +228,20 @@ void SdlSoundPlayer::StopMidi() {
     Halting.store(false);
     Mix_FreeMusic(Midi);
     Midi = nullptr;
+    ReleaseIfSilent();
 }
 
 void SdlSoundPlayer::PlayMusic(const std::string& path, bool loop) {
-    if (!Opened) return;
     StopMidi();
     StopMusic();
-    Music = RegularFile(path) ? Mix_LoadMUS(path.c_str()) : nullptr;
-    if (!Music) return;
+    if (!RegularFile(path) || !OpenMixer()) return;
+    Music = Mix_LoadMUS(path.c_str());
     // -1: SDL_mixer's decoder starts again at the end of the stream, without a gap.
-    if (Mix_PlayMusic(Music, loop ? -1 : 0) != 0) {
+    if (Music && Mix_PlayMusic(Music, loop ? -1 : 0) != 0) {
         Mix_FreeMusic(Music);
         Music = nullptr;
     }
+    ReleaseIfSilent();
 }
 
 void SdlSoundPlayer::StopMusic() {
@@ -208,6 +251,7 @@ void SdlSoundPlayer::StopMusic() {
     Halting.store(false);
     Mix_FreeMusic(Music);
     Music = nullptr;
+    ReleaseIfSilent();
 }
 
 bool SdlSoundPlayer::MusicPlaying() const { return Opened && (Music || Midi) && Mix_PlayingMusic() != 0; }

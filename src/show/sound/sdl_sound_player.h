@@ -27,9 +27,20 @@ public:
     SdlSoundPlayer(const SdlSoundPlayer&) = delete;
     SdlSoundPlayer& operator=(const SdlSoundPlayer&) = delete;
 
-    // False when the mixer could not be opened even on the dummy driver: every operation
-    // then does nothing.
-    bool Available() const { return Opened; }
+    // The sound device is opened only when a sound is to play, and closed again once no
+    // sound is left (stopped, or ended by itself and released): a show without sound
+    // costs no start-up time and no wakeups of SDL's audio thread.
+    //
+    // False when the mixer cannot be opened even on the dummy driver: every operation then
+    // does nothing. (Opens it to find out.)
+    bool Available() { return OpenMixer(); }
+    bool DeviceOpen() const { return Opened; }
+    // Frees what has ended by itself (a WAV played once, a piece of music at its end) and
+    // closes the device when nothing is left. On the player's own thread.
+    void ReleaseIfSilent();
+    // Told on SDL's audio thread when the WAV channel ends by itself; like `midiFinished`
+    // it must only post to the player's thread, which then calls ReleaseIfSilent.
+    void SetChannelFinished(std::function<void()> finished) { ChannelFinished = std::move(finished); }
     // Whether the sound is heard, or consumed by the dummy driver.
     bool OnDummyDriver() const { return Dummy; }
 
@@ -55,10 +66,14 @@ public:
 
 private:
     bool OpenMixer();
+    void CloseMixer();
     static void MusicFinished();
+    static void WavFinished(int channel);
+    std::function<void()> ChannelFinished;
 
     std::function<void(bool)> MidiFinished;
     bool Opened = false;
+    bool Left = false;  // LeaveForExit ran
     bool Dummy = false;
     int WavChannel = -1;
     Mix_Chunk* Wav = nullptr;

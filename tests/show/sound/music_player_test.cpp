@@ -21,6 +21,7 @@
 #include <SDL_mixer.h>
 
 #include "sdl_sound_player.h"
+#include "show/sound/mixer_state.h"
 
 namespace {
 
@@ -76,20 +77,20 @@ TEST_F(MusicPlayerTest, PlaysOnceWithItsEndOrLoopsUntilStopped) {
         }
         reports.store(0);
         player.PlayMusic(path, false);
-        ASSERT_EQ(Mix_PlayingMusic(), 1) << "SDL_mixer cannot play " << kind.Name;
+        ASSERT_EQ(MusicPlayingNow(), 1) << "SDL_mixer cannot play " << kind.Name;
         ASSERT_TRUE(WaitForReport(3000));
         EXPECT_TRUE(lastSuccessful.load());  // played to its end
-        EXPECT_EQ(Mix_PlayingMusic(), 0);
+        EXPECT_EQ(MusicPlayingNow(), 0);
 
         reports.store(0);
         player.PlayMusic(path, true);
         std::this_thread::sleep_for(std::chrono::milliseconds(900));  // four lengths and more
-        EXPECT_EQ(Mix_PlayingMusic(), 1);
+        EXPECT_EQ(MusicPlayingNow(), 1);
         EXPECT_EQ(reports.load(), 0);
         player.StopMusic();
         EXPECT_EQ(reports.load(), 1);
         EXPECT_FALSE(lastSuccessful.load());  // a stop
-        EXPECT_EQ(Mix_PlayingMusic(), 0);
+        EXPECT_EQ(MusicPlayingNow(), 0);
     }
 }
 
@@ -103,21 +104,21 @@ TEST_F(MusicPlayerTest, SharesTheMusicSlotWithMidiAndPlaysBesideWav) {
     SdlSoundPlayer player(report);
     ASSERT_TRUE(player.Available());
     player.PlayMidi(dir + "a.mid");
-    ASSERT_EQ(Mix_PlayingMusic(), 1);
+    ASSERT_EQ(MusicPlayingNow(), 1);
     player.PlayMusic(dir + "a.ogg", true);  // the MIDI piece stops, reported as a stop
     EXPECT_EQ(reports.load(), 1);
     EXPECT_FALSE(lastSuccessful.load());
-    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(MusicPlayingNow(), 1);
     player.PlayWav(dir + "a.wav", true);
-    EXPECT_EQ(Mix_Playing(-1), 1);
-    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(ChannelsPlaying(), 1);
+    EXPECT_EQ(MusicPlayingNow(), 1);
     player.PlayMidi(dir + "a.mid");  // and the other way round
     EXPECT_EQ(reports.load(), 2);
-    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(MusicPlayingNow(), 1);
     player.StopMidi();
     player.StopWav();
-    EXPECT_EQ(Mix_PlayingMusic(), 0);
-    EXPECT_EQ(Mix_Playing(-1), 0);
+    EXPECT_EQ(MusicPlayingNow(), 0);
+    EXPECT_EQ(ChannelsPlaying(), 0);
 
     std::ofstream(dir + "junk.mp3") << "not music";
     std::ofstream(dir + "junk.flac") << "";
@@ -125,7 +126,7 @@ TEST_F(MusicPlayerTest, SharesTheMusicSlotWithMidiAndPlaysBesideWav) {
     player.PlayMusic(dir + "junk.mp3", true);
     player.PlayMusic(dir + "junk.flac", false);
     player.PlayMusic(dir + "missing.ogg", true);
-    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    EXPECT_EQ(MusicPlayingNow(), 0);
     player.StopMusic();  // nothing playing: harmless, no report
     EXPECT_EQ(reports.load(), 0);
 }

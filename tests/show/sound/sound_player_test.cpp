@@ -21,6 +21,7 @@
 #include <SDL_mixer.h>
 
 #include "sdl_sound_player.h"
+#include "show/sound/mixer_state.h"
 #include "show/quiet_platform.h"
 #include "show_core.h"
 
@@ -83,6 +84,41 @@ TEST_F(SoundPlayerTest, OpensOnTheDummyDriver) {
     EXPECT_TRUE(player.OnDummyDriver());
 }
 
+// The device is open only while there is a sound: not at the start, not once every sound
+// has stopped or ended and been released; a sound after that opens it again.
+TEST_F(SoundPlayerTest, TheDeviceIsOpenOnlyWhileThereIsASound) {
+    WriteWav(dir + "beep.wav", 100);
+    std::atomic<int> ended{0};
+    {
+        SdlSoundPlayer player(report);
+        player.SetChannelFinished([&] { ++ended; });
+        EXPECT_FALSE(player.DeviceOpen());
+        EXPECT_FALSE(MixerOpen());
+        player.StopWav();
+        player.StopMidi();
+        player.StopMusic();
+        EXPECT_FALSE(player.DeviceOpen());  // stopping nothing opens nothing
+        player.PlayWav(dir + "missing.wav", true);
+        EXPECT_FALSE(player.DeviceOpen());  // nothing to play: closed again
+        player.PlayWav(dir + "beep.wav", true);
+        EXPECT_TRUE(player.DeviceOpen());
+        EXPECT_EQ(ChannelsPlaying(), 1);
+        player.StopWav();
+        EXPECT_FALSE(player.DeviceOpen());
+        EXPECT_FALSE(MixerOpen());
+        // Played once: its end is told, and releasing it closes the device.
+        ended.store(0);  // (a stop is told too)
+        player.PlayWav(dir + "beep.wav", false);
+        EXPECT_TRUE(player.DeviceOpen());
+        const auto end = Clock::now() + std::chrono::seconds(3);
+        while (ended.load() == 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(ended.load(), 1);
+        player.ReleaseIfSilent();
+        EXPECT_FALSE(player.DeviceOpen());
+    }
+    EXPECT_FALSE(MixerOpen());
+}
+
 // A looping WAV file goes on past its own length until it is stopped; played once it ends.
 TEST_F(SoundPlayerTest, WavLoopsUntilStoppedAndPlaysOnceOtherwise) {
     WriteWav(dir + "beep.wav", 100);
@@ -90,15 +126,15 @@ TEST_F(SoundPlayerTest, WavLoopsUntilStoppedAndPlaysOnceOtherwise) {
     ASSERT_TRUE(player.Available());
     player.PlayWav(dir + "beep.wav", true);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_EQ(Mix_Playing(-1), 1);  // four lengths later, still playing
+    EXPECT_EQ(ChannelsPlaying(), 1);  // four lengths later, still playing
     player.StopWav();
-    EXPECT_EQ(Mix_Playing(-1), 0);
+    EXPECT_EQ(ChannelsPlaying(), 0);
 
     player.PlayWav(dir + "beep.wav", false);
-    EXPECT_EQ(Mix_Playing(-1), 1);
+    EXPECT_EQ(ChannelsPlaying(), 1);
     const auto end = Clock::now() + std::chrono::seconds(3);
-    while (Mix_Playing(-1) && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(Mix_Playing(-1), 0);
+    while (ChannelsPlaying() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ChannelsPlaying(), 0);
     EXPECT_EQ(reports.load(), 0);  // WAV sounds report nothing
 }
 
@@ -109,8 +145,8 @@ TEST_F(SoundPlayerTest, UnplayableFilesAreSilent) {
     player.PlayMidi(dir + "junk.mid");
     player.PlayMidi(dir + "missing.mid");
     player.PlayWav(dir + "junk.wav", true);
-    EXPECT_EQ(Mix_PlayingMusic(), 0);
-    EXPECT_EQ(Mix_Playing(-1), 0);
+    EXPECT_EQ(MusicPlayingNow(), 0);
+    EXPECT_EQ(ChannelsPlaying(), 0);
     player.StopMidi();  // nothing was ever playing: harmless, no report
     player.StopWav();
     EXPECT_EQ(reports.load(), 0);
@@ -133,8 +169,8 @@ TEST_F(SoundPlayerTest, FifosAndDevicesAreNotPlayed) {
             for (int i = 0; i < 3; ++i) close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
         }
         playing.get();
-        EXPECT_EQ(Mix_PlayingMusic(), 0) << path;
-        EXPECT_EQ(Mix_Playing(-1), 0) << path;
+        EXPECT_EQ(MusicPlayingNow(), 0) << path;
+        EXPECT_EQ(ChannelsPlaying(), 0) << path;
     }
 }
 
@@ -145,7 +181,7 @@ TEST_F(SoundPlayerTest, MidiNaturalEndIsSuccessful) {
     SdlSoundPlayer player(report);
     ASSERT_TRUE(player.Available());
     player.PlayMidi(dir + "short.mid");
-    ASSERT_EQ(Mix_PlayingMusic(), 1) << "no MIDI support or no soundfont";
+    ASSERT_EQ(MusicPlayingNow(), 1) << "no MIDI support or no soundfont";
     ASSERT_TRUE(WaitForReport(8000));
     EXPECT_TRUE(lastSuccessful.load());
     EXPECT_FALSE(reportedOnCallingThread.load());
@@ -160,19 +196,19 @@ TEST_F(SoundPlayerTest, MidiStopIsNotSuccessful) {
     SdlSoundPlayer player(report);
     ASSERT_TRUE(player.Available());
     player.PlayMidi(dir + "long.mid");
-    ASSERT_EQ(Mix_PlayingMusic(), 1);
+    ASSERT_EQ(MusicPlayingNow(), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     player.StopMidi();
     EXPECT_EQ(reports.load(), 1);
     EXPECT_FALSE(lastSuccessful.load());
     EXPECT_TRUE(reportedOnCallingThread.load());
-    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    EXPECT_EQ(MusicPlayingNow(), 0);
 
     player.PlayMidi(dir + "long.mid");
     player.PlayMidi(dir + "long.mid");
     EXPECT_EQ(reports.load(), 2);
     EXPECT_FALSE(lastSuccessful.load());
-    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(MusicPlayingNow(), 1);
 }
 
 // The show's sound moments with the real player: the piece's end, handed over to the
@@ -196,7 +232,7 @@ TEST_F(SoundPlayerTest, MidiEndSetsSoundPendingThroughTheShow) {
 
     core.SoundPending = false;
     core.PlaySoundFile(dir + "long.mid", true, true);
-    ASSERT_EQ(Mix_PlayingMusic(), 1);
+    ASSERT_EQ(MusicPlayingNow(), 1);
     core.StopSounds(true, true);
     ASSERT_EQ(reports.load(), 1);
     core.OnMidiFinished(lastSuccessful.load());
@@ -219,14 +255,14 @@ TEST_F(SoundPlayerTest, LeavingForExitStopsEverythingAndClosesNothing) {
         ASSERT_TRUE(player.Available());
         player.PlayWav(dir + "beep.wav", true);
         player.PlayMidi(dir + "long.mid");
-        ASSERT_EQ(Mix_Playing(-1), 1);
-        ASSERT_EQ(Mix_PlayingMusic(), 1);
+        ASSERT_EQ(ChannelsPlaying(), 1);
+        ASSERT_EQ(MusicPlayingNow(), 1);
         player.LeaveForExit();
-        EXPECT_EQ(Mix_Playing(-1), 0);
-        EXPECT_EQ(Mix_PlayingMusic(), 0);
+        EXPECT_EQ(ChannelsPlaying(), 0);
+        EXPECT_EQ(MusicPlayingNow(), 0);
         EXPECT_FALSE(player.Available());
         player.PlayWav(dir + "beep.wav", true);  // does nothing now
-        EXPECT_EQ(Mix_Playing(-1), 0);
+        EXPECT_EQ(ChannelsPlaying(), 0);
     }
     // The player has gone and the device is still open, paused: nothing more is rendered.
     EXPECT_EQ(SDL_GetAudioDeviceStatus(2), SDL_AUDIO_PAUSED);
