@@ -81,16 +81,47 @@ private slots:
         brisu.setProcessChannelMode(QProcess::ForwardedChannels);
         brisu.start(QString::fromStdString(program + "brisu"), {});
         QVERIFY(brisu.waitForStarted(5000));
-        QVERIFY(!brisu.waitForFinished(2500));  // the first slide is on the screen
+        QVERIFY(!brisu.waitForFinished(1000));
 
-        QProcess shot;
-        shot.setProcessEnvironment(env);
-        shot.setWorkingDirectory(dir.path());
-        shot.start(shooter, {});
-        QVERIFY(shot.waitForFinished(10000));
-        const QStringList shots = QDir(dir.path()).entryList({"wayland-screenshot*.png"}, QDir::Files);
-        QCOMPARE(shots.size(), 1);
-        const QImage screen = QImage(dir.path() + "/" + shots[0]).convertToFormat(QImage::Format_RGB32);
+        // Where the picture goes: its view size, framed, centred in (0, 0, W + 2, H + 2).
+        const ZSize size = ScaleTarget(1, kHeight, {400, 300}, {400, 300});
+        const ZRect at = CentreRect(size.Width, size.Height, ZRect{0, 0, kWidth + 2, kHeight + 2});
+        const QRect picture(at.left, at.top, size.Width, size.Height);
+        const QRect frameInside = picture.adjusted(2, 2, -2, -2);
+        const QRect showBarButton(0, kHeight - 40, 40, 40);  // the small button that brings the bar back
+
+        // Screenshots until the first slide is on the screen: on a busy machine the program
+        // may take some seconds to start. The last one is judged.
+        int wrong = -1;
+        QPoint first(-1, -1);
+        QSize shotSize;
+        QElapsedTimer clock;
+        clock.start();
+        while (wrong != 0 && clock.elapsed() < 30000) {
+            for (const QString& old : QDir(dir.path()).entryList({"wayland-screenshot*.png"}, QDir::Files))
+                QFile::remove(dir.path() + "/" + old);
+            QProcess shot;
+            shot.setProcessEnvironment(env);
+            shot.setWorkingDirectory(dir.path());
+            shot.start(shooter, {});
+            QVERIFY(shot.waitForFinished(10000));
+            const QStringList shots = QDir(dir.path()).entryList({"wayland-screenshot*.png"}, QDir::Files);
+            QCOMPARE(shots.size(), 1);
+            const QImage screen = QImage(dir.path() + "/" + shots[0]).convertToFormat(QImage::Format_RGB32);
+            shotSize = screen.size();
+            if (shotSize != QSize(kWidth, kHeight)) break;
+            wrong = 0;
+            first = QPoint(-1, -1);
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kWidth; ++x) {
+                    if (showBarButton.contains(x, y)) continue;
+                    const QRgb want =
+                        frameInside.contains(x, y) ? kPicture : picture.contains(x, y) ? qRgb(255, 255, 255) : kBackground;
+                    if ((screen.pixel(x, y) & 0xFFFFFF) != (want & 0xFFFFFF) && wrong++ == 0) first = QPoint(x, y);
+                }
+            }
+            if (wrong != 0) QTest::qWait(250);
+        }
 
         ::kill(pid_t(brisu.processId()), SIGTERM);
         QVERIFY(brisu.waitForFinished(5000));
@@ -98,22 +129,7 @@ private slots:
         compositor.terminate();
         compositor.waitForFinished(5000);
 
-        QCOMPARE(screen.size(), QSize(kWidth, kHeight));
-        // Where the picture goes: its view size, framed, centred in (0, 0, W + 2, H + 2).
-        const ZSize size = ScaleTarget(1, kHeight, {400, 300}, {400, 300});
-        const ZRect at = CentreRect(size.Width, size.Height, ZRect{0, 0, kWidth + 2, kHeight + 2});
-        const QRect picture(at.left, at.top, size.Width, size.Height);
-        const QRect frameInside = picture.adjusted(2, 2, -2, -2);
-        const QRect showBarButton(0, kHeight - 40, 40, 40);  // the small button that brings the bar back
-        int wrong = 0;
-        QPoint first(-1, -1);
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                if (showBarButton.contains(x, y)) continue;
-                const QRgb want = frameInside.contains(x, y) ? kPicture : picture.contains(x, y) ? qRgb(255, 255, 255) : kBackground;
-                if ((screen.pixel(x, y) & 0xFFFFFF) != (want & 0xFFFFFF) && wrong++ == 0) first = QPoint(x, y);
-            }
-        }
+        QCOMPARE(shotSize, QSize(kWidth, kHeight));
         QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 pixels differ, the first at %2,%3 (the picture at %4,%5)")
                                             .arg(wrong).arg(first.x()).arg(first.y()).arg(at.left).arg(at.top)));
     }
