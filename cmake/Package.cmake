@@ -30,8 +30,11 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/brisu/brisu")
 # Depends from the shared libraries the programs and plug-ins are linked with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # FluidSynth's General MIDI soundfont plays the MIDI sounds; Comic Neue is the captions'
-# face; the demo album's photographs come from mate-backgrounds.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "timgm6mb-soundfont | sf3-soundfont-gm | sf2-soundfont-gm, fonts-comic-neue, mate-backgrounds")
+# face; the demo album's photographs come from mate-backgrounds; Qt's Italian texts name
+# the dialogs' standard buttons; Qt's Wayland platform shows the show natively on Wayland
+# (without it, through XWayland).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "timgm6mb-soundfont | sf3-soundfont-gm | sf2-soundfont-gm, fonts-comic-neue, mate-backgrounds, qt6-translations-l10n, qt6-wayland")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # CPack writes a postinst and a postrm calling ldconfig when shared objects lie under
 # /usr/lib, as the plug-ins in /usr/lib/brisu/ do; they are loaded by path, so the linker's
