@@ -161,6 +161,24 @@ TEST_F(MetadataTest, JpegTiffPngWebp) {
     EXPECT_EQ(f.IptcObjectName, "Oggetto");
 }
 
+TEST_F(MetadataTest, TheDateAloneForOrdering) {
+    const std::string exif = dir + "exif.jpg", xmp = dir + "xmp.jpg", none = dir + "none.jpg";
+    for (const std::string& path : {exif, xmp, none}) ASSERT_TRUE(fixtures::WriteJpeg(path, pixels, 16, 16, 90));
+    Tag(exif);
+    {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(xmp);
+        image->readMetadata();
+        Exiv2::XmpData data;
+        data["Xmp.photoshop.DateCreated"] = "2021-04-05T06:07:08";
+        image->setXmpData(data);
+        image->writeMetadata();
+    }
+    EXPECT_EQ(ReadTakenAt(exif), "2026-12-18 14:05:33");
+    EXPECT_EQ(ReadTakenAt(xmp), "2021-04-05 06:07:08");  // no EXIF date: the full read
+    EXPECT_EQ(ReadTakenAt(none), "");
+    for (const std::string& path : {exif, xmp, none}) EXPECT_EQ(ReadTakenAt(path), ReadPhotoCaptions(path).TakenAt);
+}
+
 TEST_F(MetadataTest, PngExifChunk) {
     // A PNG with its EXIF in an eXIf chunk, as newer tools write it.
     const std::string path = dir + "x.png";

@@ -287,4 +287,50 @@ PhotoCaptions ReadPhotoCaptions(const std::string& path) {
     return CaptionsOf(fields);
 }
 
-std::string ReadTakenAt(const std::string& path) { return ReadPhotoCaptions(path).TakenAt; }
+namespace {
+// A JPEG's EXIF block alone (its APP1 "Exif" segment, found by the JPEG markers before the
+// picture data), for the date: the XMP packet, whose parsing is most of a full read and
+// runs one at a time, is only read when the EXIF block has no date.
+bool JpegExifDate(const std::string& path, std::string& takenAt) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    uint8_t head[4];
+    off_t at = 2;
+    bool found = false;
+    if (pread(fd, head, 2, 0) == 2 && head[0] == 0xFF && head[1] == 0xD8) {
+        for (int segments = 0; segments < 64; ++segments) {
+            if (pread(fd, head, 4, at) != 4 || head[0] != 0xFF) break;
+            const int marker = head[1];
+            const size_t length = size_t(head[2]) << 8 | head[3];
+            if (marker == 0xDA || marker == 0xD9 || length < 2) break;  // the picture data: no EXIF before it
+            if (marker == 0xE1 && length > 8) {
+                std::vector<uint8_t> segment(length - 2);
+                if (pread(fd, segment.data(), segment.size(), at + 4) != ssize_t(segment.size())) break;
+                if (std::memcmp(segment.data(), "Exif\0\0", 6) == 0) {
+                    PhotoFields f;
+                    Exiv2::ExifData exif;
+                    Exiv2::ExifParser::decode(exif, segment.data() + 6, uint32_t(segment.size() - 6));
+                    FromExif(exif, f);
+                    takenAt = NormaliseDateTime(f.ExifDateTimeOriginal);
+                    if (takenAt.empty()) takenAt = NormaliseDateTime(f.ExifCreateDate);
+                    found = !takenAt.empty();
+                    break;
+                }
+            }
+            at += off_t(length) + 2;
+        }
+    }
+    close(fd);
+    return found;
+}
+}  // namespace
+
+std::string ReadTakenAt(const std::string& path) {
+    SetUpExiv2();
+    std::string takenAt;
+    try {
+        if (JpegExifDate(path, takenAt)) return takenAt;
+    } catch (...) {
+    }
+    return ReadPhotoCaptions(path).TakenAt;
+}
