@@ -450,6 +450,13 @@ void CShowWnd::OnApplicationStateChanged(Qt::ApplicationState state) {
 
 void CShowWnd::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange && Shown && !Ended) HoldOffScreenSaver(!isMinimized());
+    // Back from the task bar on another screen than the one it left: laid out for it now.
+    if (event->type() == QEvent::WindowStateChange && RelayoutPending && !isMinimized() && !Ended) {
+        RelayoutPending = false;
+        QTimer::singleShot(0, this, [this] {
+            if (Screen_ && !Ended) PlaceOn(Screen_);
+        });
+    }
     QWidget::changeEvent(event);
 }
 
@@ -510,7 +517,11 @@ void CShowWnd::PlaceOn(QScreen* screen) {
         for (QScreen* s : QGuiApplication::screens()) others << s->geometry();
         setGeometry(ShowWindowRect(g, others));
     }
-    if (isMinimized()) return;  // laid out again when it comes back
+    if (isMinimized()) {
+        RelayoutPending = true;  // laid out again when it comes back
+        return;
+    }
+    RelayoutPending = false;
     ResizeFrame();
     InvalidRegion = FrameImage.rect();
     const ZRect client{0, 0, FrameImage.width(), FrameImage.height()};

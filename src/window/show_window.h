@@ -142,7 +142,8 @@ private:
     ScreenSaverInhibitor ScreenSaver;
     int ScreenChoice = 0;
     QPointer<QScreen> Screen_;
-    QSize LayoutSize;  // logical: the screen and one pixel more each way, whatever the window's size
+    QSize LayoutSize;
+    bool RelayoutPending = false;  // the screen went while the show was minimised  // logical: the screen and one pixel more each way, whatever the window's size
     QImage FrameImage;
     QRegion InvalidRegion;  // device pixels
     QTimer AdvanceTimer;

@@ -153,6 +153,22 @@ private slots:
         QCOMPARE(album.slides->CurrentIndex, 1);
         QCOMPARE(core.Composition->Width(), 768 * 2 / 3);  // the next photo read for this screen too
     }
+
+    // Minimised when its screen goes, the show is laid out for the remaining one when it
+    // comes back.
+    void aMinimisedShowIsLaidOutWhenItComesBack() {
+        WindowAlbum album(2, PlainByHand(false));
+        TestWindow& w = *album.window;
+        w.SetScreenChoice(2);
+        QVERIFY(w.StartShow());
+        w.showMinimized();
+        QTRY_VERIFY(w.isMinimized());
+        w.OnScreenRemoved(QGuiApplication::screens()[1]);
+        QCOMPARE(album.Core().ClientRect, (ZRect{0, 0, 802, 602}));  // not yet
+        w.showNormal();
+        QTRY_COMPARE(album.Core().ClientRect, (ZRect{0, 0, 1026, 770}));
+        QCOMPARE(album.Core().Composition->Width(), 768 * 2 / 3);
+    }
 };
 
 QTEST_MAIN(TwoScreensTest)
