@@ -1,11 +1,14 @@
 // The common decoder's formats on arbitrary bytes: the format is recognised, the header
 // read, a picture made as the program makes it, and the pixels written into it; pictures
-// of 16 and 32 bits are also written as the 24-bit ones the show asks for.
+// of 16 and 32 bits are also written as the 24-bit ones the show asks for. The colour
+// description is read (profiles put together from their pieces) and the picture brought
+// to sRGB by it, as the program does.
 #include <unistd.h>
 
 #include <cstdio>
 
 #include "decode.h"
+#include "picture_colour.h"
 #include "picture_files.h"
 
 namespace {
@@ -15,7 +18,12 @@ void ReadInto(const decoders::Format& format, const decoders::Source& source, in
     StorageDesc storage;
     GetStorage(picture, storage);
     decoders::Target target;
-    if (decoders::MakeTarget(&storage, picture.BitsOffset, target)) format.ReadPixels(source, target);
+    if (!decoders::MakeTarget(&storage, picture.BitsOffset, target) || !format.ReadPixels(source, target)) return;
+    ColourDescription colour;
+    if (format.ReadColour && format.ReadColour(source, colour)) {
+        DescribeColour(colour);
+        BringToSrgb(picture, colour);
+    }
 }
 }  // namespace
 

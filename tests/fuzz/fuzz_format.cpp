@@ -1,11 +1,13 @@
 // One format decoder on arbitrary bytes, without the common decoder's recognition of the
 // format: the header read, a picture made as the program makes it, and the pixels written
-// into it. FUZZ_FORMAT names the format's table entry.
+// into it, then its colour description read and the picture brought to sRGB by it.
+// FUZZ_FORMAT names the format's table entry.
 #include <unistd.h>
 
 #include <cstdio>
 
 #include "decode.h"
+#include "picture_colour.h"
 #include "picture_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,7 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         StorageDesc storage;
         GetStorage(picture, storage);
         decoders::Target target;
-        if (decoders::MakeTarget(&storage, picture.BitsOffset, target)) format.ReadPixels(source, target);
+        ColourDescription colour;
+        if (decoders::MakeTarget(&storage, picture.BitsOffset, target) && format.ReadPixels(source, target) &&
+            format.ReadColour && format.ReadColour(source, colour))
+            BringToSrgb(picture, colour);
     }
     std::fclose(file);
     return 0;

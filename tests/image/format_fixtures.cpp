@@ -23,7 +23,8 @@ bool CanWriteHeif(bool avif) {
 }
 
 bool WriteHeif(const std::string& path, bool avif, const std::vector<uint8_t>& bgr, int width, int height,
-               int orientation, const std::vector<uint8_t>& alpha, int quality, bool fast) {
+               int orientation, const std::vector<uint8_t>& alpha, int quality, bool fast, int nclxPrimaries,
+               const std::vector<uint8_t>& icc) {
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;
     heif_image* image = nullptr;
@@ -49,8 +50,21 @@ bool WriteHeif(const std::string& path, bool avif, const std::vector<uint8_t>& b
         if (fast && !avif) heif_encoder_set_parameter_string(encoder, "preset", "ultrafast");
         heif_encoding_options* options = heif_encoding_options_alloc();
         options->image_orientation = heif_orientation(orientation);
+        heif_color_profile_nclx* nclx = nullptr;
+        if (nclxPrimaries) {
+            nclx = heif_nclx_color_profile_alloc();
+            heif_nclx_color_profile_set_color_primaries(nclx, uint16_t(nclxPrimaries));
+            heif_nclx_color_profile_set_transfer_characteristics(nclx, 13);
+            heif_nclx_color_profile_set_matrix_coefficients(nclx, 6);
+            nclx->full_range_flag = 1;
+            heif_image_set_nclx_color_profile(image, nclx);
+            options->output_nclx_profile = nclx;
+            options->macOS_compatibility_workaround_no_nclx_profile = 0;  // write the nclx box
+        }
+        if (!icc.empty()) heif_image_set_raw_color_profile(image, "prof", icc.data(), icc.size());
         ok = heif_context_encode_image(context, image, encoder, options, nullptr).code == heif_error_Ok;
         heif_encoding_options_free(options);
+        if (nclx) heif_nclx_color_profile_free(nclx);
     }
     ok = ok && heif_context_write_to_file(context, path.c_str()).code == heif_error_Ok;
     if (image) heif_image_release(image);
@@ -60,7 +74,8 @@ bool WriteHeif(const std::string& path, bool avif, const std::vector<uint8_t>& b
 }
 
 bool WriteJxl(const std::string& path, const std::vector<uint8_t>& bgr, int width, int height, int orientation,
-              const std::vector<uint8_t>& alpha, bool container, float distance, bool fast) {
+              const std::vector<uint8_t>& alpha, bool container, float distance, bool fast,
+              const std::vector<uint8_t>& icc) {
     JxlEncoder* encoder = JxlEncoderCreate(nullptr);
     if (!encoder) return false;
     const bool hasAlpha = !alpha.empty();
@@ -76,7 +91,8 @@ bool WriteJxl(const std::string& path, const std::vector<uint8_t>& bgr, int widt
               JxlEncoderSetBasicInfo(encoder, &info) == JXL_ENC_SUCCESS;
     JxlColorEncoding srgb;
     JxlColorEncodingSetToSRGB(&srgb, JXL_FALSE);
-    ok = ok && JxlEncoderSetColorEncoding(encoder, &srgb) == JXL_ENC_SUCCESS;
+    if (icc.empty()) ok = ok && JxlEncoderSetColorEncoding(encoder, &srgb) == JXL_ENC_SUCCESS;
+    else ok = ok && JxlEncoderSetICCProfile(encoder, icc.data(), icc.size()) == JXL_ENC_SUCCESS;
     JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder, nullptr);
     if (fast) ok = ok && JxlEncoderFrameSettingsSetOption(settings, JXL_ENC_FRAME_SETTING_EFFORT, 3) == JXL_ENC_SUCCESS;
     if (distance == 0) ok = ok && JxlEncoderSetFrameLossless(settings, JXL_TRUE) == JXL_ENC_SUCCESS;

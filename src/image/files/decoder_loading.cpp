@@ -11,6 +11,7 @@
 
 #include "bmp.h"
 #include "file_closer.h"
+#include "picture_colour.h"
 #include "picture_files.h"
 #include "regular_file.h"
 
@@ -42,6 +43,8 @@ struct CommonDecoder {
     AllReadDIBImgFn ReadDIBImg = nullptr;
     AllReadHeaderScaledFn ReadHeaderScaled = nullptr;  // optional, both or neither
     AllReadDIBImgScaledFn ReadDIBImgScaled = nullptr;
+    AllReadColourFn ReadColour = nullptr;  // optional
+    AllSetColourManagementFn SetColourManagement = nullptr;  // optional
 };
 
 // Bound once and kept for the whole run.
@@ -57,9 +60,53 @@ const CommonDecoder& Common() {
         d.ReadHeaderScaled = reinterpret_cast<AllReadHeaderScaledFn>(dlsym(d.Library, "AllReadHeaderScaled"));
         d.ReadDIBImgScaled = reinterpret_cast<AllReadDIBImgScaledFn>(dlsym(d.Library, "AllReadDIBImgScaled"));
         if (!d.ReadHeaderScaled || !d.ReadDIBImgScaled) d.ReadHeaderScaled = nullptr, d.ReadDIBImgScaled = nullptr;
+        d.ReadColour = reinterpret_cast<AllReadColourFn>(dlsym(d.Library, "AllReadColour"));
+        d.SetColourManagement = reinterpret_cast<AllSetColourManagementFn>(dlsym(d.Library, "AllSetColourManagement"));
         return d;
     }();
     return decoder;
+}
+
+// The decoder's colour record as ours; the decoder's profile is released.
+ColourDescription TakeColour(WbqColour& c) {
+    ColourDescription colour;
+    switch (c.Kind) {
+        case WBQ_COLOUR_PROFILE:
+            if (c.Profile && c.ProfileBytes > 0) {
+                colour.Kind = ColourKind::Profile;
+                colour.Profile.assign(c.Profile, c.Profile + c.ProfileBytes);
+            }
+            break;
+        case WBQ_COLOUR_CODED:
+            colour.Kind = ColourKind::Coded;
+            colour.Primaries = c.Primaries, colour.Transfer = c.Transfer;
+            break;
+        case WBQ_COLOUR_CHROMATICITIES:
+            colour.Kind = ColourKind::Chromaticities;
+            for (int i = 0; i < 2; ++i) {
+                colour.White[i] = c.White[i], colour.Red[i] = c.Red[i];
+                colour.Green[i] = c.Green[i], colour.Blue[i] = c.Blue[i];
+            }
+            colour.Gamma = c.Gamma;
+            break;
+        case WBQ_COLOUR_ADOBE_RGB: colour.Kind = ColourKind::AdobeRgb; break;
+        default: break;
+    }
+    std::free(c.Profile);
+    c.Profile = nullptr;
+    return colour;
+}
+
+// Asks a decoder for the colour description (`ask` fills the record) and, when the read
+// manages colours, brings the picture to sRGB by it.
+template <class Ask>
+void TakeColours(ZIsm& picture, ReducedRead* read, Ask ask) {
+    WbqColour record;
+    std::memset(&record, 0, sizeof record);
+    record.Size = sizeof record;
+    const ColourDescription colour = ask(record) ? TakeColour(record) : (std::free(record.Profile), ColourDescription());
+    if (!read || read->ManageColour) BringToSrgb(picture, colour);
+    if (read) read->Colour = colour;
 }
 
 // Picks the scale of a reduced read: the header at the scale that ReducedScale gives,
@@ -83,7 +130,8 @@ int ChooseScale(ReducedRead& read, int ownWidth, int ownHeight, HeaderAt headerA
 // when `read` asks for one and the plug-in reads them.
 void ReadThrough(ZIsm& picture, const std::string& path, WbqReadHeaderFn readHeader, WbqReadDIBImgFn readPixels,
                  WbqSetWaitingCallbackFn setWaiting, ReducedRead* read = nullptr,
-                 WbqReadHeaderScaledFn readHeaderScaled = nullptr, WbqReadDIBImgScaledFn readPixelsScaled = nullptr) {
+                 WbqReadHeaderScaledFn readHeaderScaled = nullptr, WbqReadDIBImgScaledFn readPixelsScaled = nullptr,
+                 WbqReadColourFn readColour = nullptr, WbqSetColourManagementFn setColourManagement = nullptr) {
     picture.Clear();
     const UniqueFd file(OpenRegularFile(path.c_str()));
     const int fd = file.Get();
@@ -120,12 +168,14 @@ void ReadThrough(ZIsm& picture, const std::string& path, WbqReadHeaderFn readHea
         StorageDesc storage;
         GetStorage(picture, storage);
         setWaiting(Waiting);
+        if (setColourManagement) setColourManagement(!read || read->ManageColour ? 1 : 0);
         if (scale == 8) readPixels(fd, &storage, int32_t(uint16_t(picture.BitsOffset)));
         else readPixelsScaled(fd, &storage, int32_t(uint16_t(picture.BitsOffset)), scale);
         setWaiting(nullptr);
     }
     ZPaletteHandle palette = TakePalette(record.Palette);
     if (palette && picture.HasPicture()) picture.SetPaletteFromHandle(palette, true);
+    if (readColour && picture.HasPicture()) TakeColours(picture, read, [&](WbqColour& c) { return readColour(fd, &c) != 0; });
 }
 }  // namespace
 
@@ -187,7 +237,11 @@ bool LoadWithDecoder(ZIsm& picture, const std::string& path, const std::string& 
     auto readHeader = reinterpret_cast<WbqReadHeaderFn>(dlsym(handle, "wbqReadHeader"));
     auto readPixels = reinterpret_cast<WbqReadDIBImgFn>(dlsym(handle, "wbqReadDIBImg"));
     auto setWaiting = reinterpret_cast<WbqSetWaitingCallbackFn>(dlsym(handle, "wbqSetWaitingCallback"));
-    if (readHeader && readPixels && setWaiting) ReadThrough(picture, path, readHeader, readPixels, setWaiting);
+    auto readColour = reinterpret_cast<WbqReadColourFn>(dlsym(handle, "wbqReadColour"));
+    auto setColourManagement = reinterpret_cast<WbqSetColourManagementFn>(dlsym(handle, "wbqSetColourManagement"));
+    if (readHeader && readPixels && setWaiting)
+        ReadThrough(picture, path, readHeader, readPixels, setWaiting, nullptr, nullptr, nullptr, readColour,
+                    setColourManagement);
     dlclose(handle);
     return readHeader && readPixels && setWaiting && picture.HasPicture();
 }
@@ -229,10 +283,12 @@ bool LoadWithCommonDecoder(ZIsm& picture, const std::string& path, ReducedRead& 
     if (!kReadable[type]) return false;
     StorageDesc storage;
     GetStorage(picture, storage);
+    if (all.SetColourManagement) all.SetColourManagement(read.ManageColour ? 1 : 0);
     const bool rows = scale == 8 ? all.ReadDIBImg(path.c_str(), &storage, picture.BitsOffset, Waiting)
                                  : all.ReadDIBImgScaled(path.c_str(), &storage, picture.BitsOffset, Waiting, scale);
     if (!rows) return false;
     if (palette) picture.SetPaletteFromHandle(palette, true);
+    if (all.ReadColour) TakeColours(picture, &read, [&](WbqColour& c) { return all.ReadColour(path.c_str(), &c) != 0; });
     return true;
 }
 
@@ -267,6 +323,8 @@ ZJpegIsm::ZJpegIsm(bool bindLibrary) {
     Ready = ReadHeader && ReadDIBImg && SetWaitingCallback;
     ReadHeaderScaled = reinterpret_cast<WbqReadHeaderScaledFn>(dlsym(Library, "wbqReadHeaderScaled"));
     ReadDIBImgScaled = reinterpret_cast<WbqReadDIBImgScaledFn>(dlsym(Library, "wbqReadDIBImgScaled"));
+    ReadColour = reinterpret_cast<WbqReadColourFn>(dlsym(Library, "wbqReadColour"));
+    SetColourManagement = reinterpret_cast<WbqSetColourManagementFn>(dlsym(Library, "wbqSetColourManagement"));
 }
 
 ZJpegIsm::~ZJpegIsm() {
@@ -276,12 +334,14 @@ ZJpegIsm::~ZJpegIsm() {
 
 bool ZJpegIsm::LoadJpegFast(const std::string& path) {
     if (path.empty() || !Ready) return false;
-    ReadThrough(*this, path, ReadHeader, ReadDIBImg, SetWaitingCallback);
+    ReadThrough(*this, path, ReadHeader, ReadDIBImg, SetWaitingCallback, nullptr, nullptr, nullptr, ReadColour,
+                SetColourManagement);
     return HasPicture();
 }
 
 bool ZJpegIsm::LoadJpegFast(const std::string& path, ReducedRead& read) {
     if (path.empty() || !Ready) return false;
-    ReadThrough(*this, path, ReadHeader, ReadDIBImg, SetWaitingCallback, &read, ReadHeaderScaled, ReadDIBImgScaled);
+    ReadThrough(*this, path, ReadHeader, ReadDIBImg, SetWaitingCallback, &read, ReadHeaderScaled, ReadDIBImgScaled,
+                ReadColour, SetColourManagement);
     return HasPicture();
 }

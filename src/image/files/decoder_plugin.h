@@ -138,6 +138,59 @@ typedef int32_t (*WbqReadDIBImgScaledFn)(int32_t fd, const StorageDesc* storage,
  * the file. For diagnostics. */
 typedef const char* (*AllReadDecoderNameFn)(const char* path);
 
+/* Colour descriptions: the colour space the delivered pixels are in, for the program to
+ * bring them to sRGB. A decoder fills the record the program hands it (cleared to zero,
+ * Size set to the record's size) with one of these kinds:
+ *
+ *   WBQ_COLOUR_NONE: no description, or the pixels are already in sRGB; they are shown
+ *     as they are. (Decoders without the entry points read this way.)
+ *   WBQ_COLOUR_PROFILE: an embedded ICC profile, Profile/ProfileBytes; the decoder
+ *     allocates it with malloc() and the program releases it with free().
+ *   WBQ_COLOUR_CODED: coded primaries and transfer, as the code points of ITU-T H.273
+ *     (HEIF and AVIF "nclx": Primaries 1 BT.709, 9 BT.2020, 12 Display P3, ...;
+ *     Transfer 13 sRGB, 1 BT.709, 8 linear, ...).
+ *   WBQ_COLOUR_CHROMATICITIES: CIE xy chromaticities of the white point and the three
+ *     primaries, and the encoding gamma (a value in the file is this power of the
+ *     linear light; 0.45455 for a 2.2 display), as PNG's cHRM and gAMA give them.
+ *   WBQ_COLOUR_ADOBE_RGB: Adobe RGB (1998), said by a camera's EXIF data alone.
+ *
+ * A description the program cannot use (a damaged profile, one of another colour space
+ * than the pixels) is ignored: the pixels are shown as sRGB. Pixels a decoder has brought
+ * to sRGB itself (CMYK JPEGs through their profile) come with WBQ_COLOUR_NONE.
+ */
+enum {
+    WBQ_COLOUR_NONE = 0,
+    WBQ_COLOUR_PROFILE = 1,
+    WBQ_COLOUR_CODED = 2,
+    WBQ_COLOUR_CHROMATICITIES = 3,
+    WBQ_COLOUR_ADOBE_RGB = 4
+};
+typedef struct WbqColour {
+    uint32_t Size;          /* bytes of this record, set by the program */
+    int32_t Kind;           /* WBQ_COLOUR_* */
+    uint8_t* Profile;       /* kind 1: the ICC profile, malloc()ed by the decoder */
+    uint32_t ProfileBytes;  /* kind 1 */
+    uint16_t Primaries;     /* kind 2: H.273 colour primaries */
+    uint16_t Transfer;      /* kind 2: H.273 transfer characteristics */
+    double White[2];        /* kind 3: x, y */
+    double Red[2], Green[2], Blue[2];
+    double Gamma;           /* kind 3: encoding gamma, 0.45455 for 2.2 */
+} WbqColour;
+
+/* AllReadColour: the colour description of the picture at `path`, for the pixels that
+ * AllReadDIBImg and AllReadDIBImgScaled deliver. Returns non-zero when the record was
+ * filled (its kind may be WBQ_COLOUR_NONE), 0 when the file cannot be read.
+ * wbqReadColour: the same for a per-format decoder, for the file open at `fd`. */
+typedef int32_t (*AllReadColourFn)(const char* path, WbqColour* colour);
+typedef int32_t (*WbqReadColourFn)(int32_t fd, WbqColour* colour);
+
+/* AllSetColourManagement, wbqSetColourManagement: whether the following reads of the
+ * calling thread bring the pictures the decoder converts itself (CMYK JPEGs with a
+ * profile) to sRGB through their profile (non-zero, the start) or by the plain ink rule
+ * of decoders without colour management (0). Returns 0. */
+typedef int32_t (*AllSetColourManagementFn)(int32_t on);
+typedef int32_t (*WbqSetColourManagementFn)(int32_t on);
+
 #ifdef __cplusplus
 }
 #endif

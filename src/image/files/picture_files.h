@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "colour_description.h"
 #include "decoder_plugin.h"
 #include "zism.h"
 
@@ -17,7 +18,8 @@ std::string ExecutableFolder();
 bool LoadFile(ZIsm& picture, const std::string& path);
 // Through the JPEG plug-in; a path without an extension is tried again with ".jpg".
 bool LoadJpeg(ZIsm& picture, const std::string& path);
-// Through the per-format plug-in `library` (a file name such as "wbqpng32.so").
+// Through the per-format plug-in `library` (a file name such as "wbqpng32.so"), with the
+// colours brought to sRGB.
 bool LoadWithDecoder(ZIsm& picture, const std::string& path, const std::string& library);
 // Through the common decoder, as slides and background pictures are read.
 bool LoadWithCommonDecoder(ZIsm& picture, const std::string& path);
@@ -30,9 +32,15 @@ struct ReducedRead {
     // Given the picture's own size, the least width and height the caller needs; unset
     // for a read at full size.
     std::function<void(int ownWidth, int ownHeight, int& minWidth, int& minHeight)> AtLeast;
+    // Whether the pixels are brought to sRGB as the file's colour description says (off:
+    // shown as they are stored, as before colours were managed).
+    bool ManageColour = true;
     // Filled by the read: the picture's own size, and the eighths of it that were read.
     int OwnWidth = 0, OwnHeight = 0;
     int Scale = 8;
+    // Filled by the read: what the file says about its colours (none from decoders
+    // without the colour entry point).
+    ColourDescription Colour;
 };
 // The scale (eighths: 1, 2, 4 or 8) a reduced read of a picture of `own` size would ask
 // for, for at least `min` pixels; 8 when no reduced size has them.
@@ -74,7 +82,9 @@ public:
     WbqReadDIBImgFn ReadDIBImg = nullptr;
     WbqSetWaitingCallbackFn SetWaitingCallback = nullptr;
     bool Ready = false;
-    // Optional: reduced-size reads.
+    // Optional: reduced-size reads, colour descriptions.
     WbqReadHeaderScaledFn ReadHeaderScaled = nullptr;
     WbqReadDIBImgScaledFn ReadDIBImgScaled = nullptr;
+    WbqReadColourFn ReadColour = nullptr;
+    WbqSetColourManagementFn SetColourManagement = nullptr;
 };

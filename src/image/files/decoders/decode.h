@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "colour_description.h"
 #include "decoder_plugin.h"
 
 namespace decoders {
@@ -104,6 +105,10 @@ struct Format {
     // `scale` eighths of the picture's own size (scale 1, 2, 4 or 8), each side rounded up.
     bool (*ReadHeaderScaled)(const Source& source, Info& info, int scale) = nullptr;
     bool (*ReadPixelsScaled)(const Source& source, const Target& target, int scale) = nullptr;
+    // Optional: the colour space of the pixels ReadPixels delivers (an embedded profile,
+    // coded primaries). False when the file cannot be read; formats without it, and files
+    // that say nothing, are sRGB.
+    bool (*ReadColour)(const Source& source, ColourDescription& colour) = nullptr;
 };
 
 // A side of `length` pixels read at `scale` eighths, rounded up as the JPEG libraries do.
@@ -125,6 +130,9 @@ const char* TiffOrRawName(const Source& source);
 // libraw runs in a child process; a fuzzing build that wants libraw's work in its own
 // process (to see its coverage, crashes and all) clears this.
 extern bool RawInChildProcess;
+// Whether this thread's reads bring CMYK JPEGs to sRGB through their profile (the
+// program's colour management; on at the start).
+extern thread_local bool InkThroughProfile;
 
 // Every format, for the common decoder: the first whose probe accepts the file's first
 // bytes reads it.

@@ -114,8 +114,36 @@ bool ReadPixels(const Source& source, const Target& t) {
 }
 }  // namespace
 
+namespace {
+// The primary image's "colr": an ICC profile (prof, rICC) first, else nclx.
+bool ReadColour(const Source& source, ColourDescription& colour) {
+    const Bytes d = source.ReadAll();
+    Heif heif;
+    if (!heif.Open(d)) return false;
+    colour = ColourDescription();
+    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(heif.Primary);
+    if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
+        const size_t bytes = heif_image_handle_get_raw_color_profile_size(heif.Primary);
+        std::vector<uint8_t> profile(bytes);
+        if (bytes > 0 && heif_image_handle_get_raw_color_profile(heif.Primary, profile.data()).code == heif_error_Ok) {
+            colour.Kind = ColourKind::Profile;
+            colour.Profile = std::move(profile);
+            return true;
+        }
+    }
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(heif.Primary, &nclx).code == heif_error_Ok && nclx) {
+        colour.Kind = ColourKind::Coded;
+        colour.Primaries = int(nclx->color_primaries);
+        colour.Transfer = int(nclx->transfer_characteristics);
+        heif_nclx_color_profile_free(nclx);
+    }
+    return true;
+}
+}  // namespace
+
 const Format& HeifFormat() {
-    static const Format format{"heif", Probe, ReadHeader, ReadPixels};
+    static const Format format{"heif", Probe, ReadHeader, ReadPixels, nullptr, nullptr, ReadColour};
     return format;
 }
 

@@ -18,8 +18,10 @@
 #include <cstring>
 #include <vector>
 
+#include "colour_transform.h"
 #include "decode.h"
 #include "jpeg_census.h"
+#include "jpeg_colour.h"
 #include "jpeg_eighth.h"
 
 namespace decoders {
@@ -197,6 +199,11 @@ bool ReadRows(const Bytes& d, const Parsed& p, const Target& t) {
     failure.Manager.error_exit = Fail;
     failure.Manager.emit_message = Note;
     std::vector<uint8_t> row;  // everything that lives across the error jump is made before it
+    // Ink through the file's profile, when it has one it can use, to sRGB.
+    const ColourDescription colour =
+        p.Inked() && InkThroughProfile ? ReadJpegColourTags(d.data(), d.size()).Colour : ColourDescription();
+    std::shared_ptr<const ColourTransform> ink;
+    std::vector<uint8_t> inked;
     if (setjmp(failure.Jump)) {
         jpeg_destroy_decompress(&c);
         return false;
@@ -211,6 +218,11 @@ bool ReadRows(const Bytes& d, const Parsed& p, const Target& t) {
     const int width = p.OutWidth(), height = p.OutHeight();
     if (int(c.output_width) != width || int(c.output_height) != height) Fail(reinterpret_cast<j_common_ptr>(&c));
     row.resize(size_t(width) * (p.Inked() ? 4 : 3));
+    // The ink is stored inverted when the file has Adobe's marker (as Adobe's tools and
+    // libjpeg write CMYK).
+    if (colour.Kind == ColourKind::Profile)
+        ink = TransformToSrgb(colour, c.saw_Adobe_marker ? ColourInput::InvertedCmyk : ColourInput::Cmyk);
+    if (ink) inked.resize(size_t(width) * 3);
     // Once the data has stopped, the rows of the band of blocks being decoded are kept.
     const int band = std::max(1, c.max_v_samp_factor * c.min_DCT_scaled_size);
     failure.ReadingRows = true;
@@ -218,6 +230,11 @@ bool ReadRows(const Bytes& d, const Parsed& p, const Target& t) {
     for (; y < height && !(failure.DataEnded && y % band == 0); ++y) {
         JSAMPROW rows[1] = {row.data()};
         if (jpeg_read_scanlines(&c, rows, 1) != 1) break;
+        if (ink) {
+            ink->Apply(row.data(), inked.data(), size_t(width));
+            WriteOrientedRows(inked.data(), y, 1, int64_t(inked.size()), width, height, p.Orientation, t);
+            continue;
+        }
         if (p.Inked()) InkToColour(row.data(), size_t(width));
         WriteOrientedRows(row.data(), y, 1, int64_t(row.size()), width, height, p.Orientation, t);
     }
@@ -294,10 +311,30 @@ bool ReadPixelsScaled(const Source& source, const Target& t, int scale) {
 }
 
 bool ReadPixels(const Source& source, const Target& t) { return ReadPixelsScaled(source, t, 8); }
+
+// The profile or EXIF colour space of the pixels delivered; CMYK and YCCK pictures are
+// brought to sRGB here, through their profile, and say nothing more.
+bool ReadColour(const Source& source, ColourDescription& colour) {
+    constexpr int64_t kHead = 256 * 1024;
+    Bytes d = source.ReadFirst(kHead);
+    JpegColourTags tags = ReadJpegColourTags(d.data(), d.size());
+    if (tags.Incomplete && source.Size > int64_t(d.size())) {
+        d = source.ReadAll();
+        tags = ReadJpegColourTags(d.data(), d.size());
+    }
+    Decompressor tj;
+    int width = 0, height = 0, subsampling = 0, space = 0;
+    if (!tj.Handle || d.empty() ||
+        tjDecompressHeader3(tj.Handle, d.data(), static_cast<unsigned long>(d.size()), &width, &height, &subsampling, &space) != 0)
+        return false;
+    // (Ink pictures are made sRGB while they are read, or shown by the plain ink rule.)
+    colour = space == TJCS_CMYK || space == TJCS_YCCK ? ColourDescription() : tags.Colour;
+    return true;
+}
 }  // namespace
 
 const Format& JpegFormat() {
-    static const Format format{"jpeg", Probe, ReadHeader, ReadPixels, ReadHeaderScaled, ReadPixelsScaled};
+    static const Format format{"jpeg", Probe, ReadHeader, ReadPixels, ReadHeaderScaled, ReadPixelsScaled, ReadColour};
     return format;
 }
 

@@ -140,8 +140,58 @@ bool ReadPixels(const Source& source, const Target& t) {
 }
 }  // namespace
 
+namespace {
+// The colour space of the pixels as delivered: libjxl brings pictures stored in its own
+// colour space to the sRGB the decoder prefers; the others keep their own, given as an
+// encoded profile (made into ICC by libjxl) or an ICC profile.
+bool ReadColour(const Source& source, ColourDescription& colour) {
+    const Bytes d = source.ReadAll();
+    Decoder dec;
+    if (!dec.Handle || d.empty() || JxlDecoderSubscribeEvents(dec.Handle, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING) != JXL_DEC_SUCCESS ||
+        JxlDecoderSetInput(dec.Handle, d.data(), d.size()) != JXL_DEC_SUCCESS)
+        return false;
+    JxlDecoderCloseInput(dec.Handle);
+    JxlBasicInfo info{};
+    for (;;) {
+        switch (JxlDecoderProcessInput(dec.Handle)) {
+            case JXL_DEC_BASIC_INFO:
+                if (JxlDecoderGetBasicInfo(dec.Handle, &info) != JXL_DEC_SUCCESS) return false;
+                break;
+            case JXL_DEC_COLOR_ENCODING: {
+                JxlColorEncoding srgb{};
+                srgb.color_space = info.num_color_channels == 1 ? JXL_COLOR_SPACE_GRAY : JXL_COLOR_SPACE_RGB;
+                srgb.white_point = JXL_WHITE_POINT_D65;
+                srgb.primaries = JXL_PRIMARIES_SRGB;
+                srgb.transfer_function = JXL_TRANSFER_FUNCTION_SRGB;
+                srgb.rendering_intent = JXL_RENDERING_INTENT_PERCEPTUAL;
+                JxlDecoderSetPreferredColorProfile(dec.Handle, &srgb);
+                colour = ColourDescription();
+                JxlColorEncoding data{};
+                if (JxlDecoderGetColorAsEncodedProfile(dec.Handle, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &data) == JXL_DEC_SUCCESS &&
+                    data.white_point == JXL_WHITE_POINT_D65 && data.transfer_function == JXL_TRANSFER_FUNCTION_SRGB &&
+                    (data.color_space == JXL_COLOR_SPACE_GRAY || data.primaries == JXL_PRIMARIES_SRGB))
+                    return true;  // sRGB
+                size_t bytes = 0;
+                if (JxlDecoderGetICCProfileSize(dec.Handle, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &bytes) != JXL_DEC_SUCCESS ||
+                    bytes == 0 || bytes > (size_t(32) << 20))
+                    return true;
+                std::vector<uint8_t> profile(bytes);
+                if (JxlDecoderGetColorAsICCProfile(dec.Handle, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, profile.data(), bytes) ==
+                    JXL_DEC_SUCCESS) {
+                    colour.Kind = ColourKind::Profile;
+                    colour.Profile = std::move(profile);
+                }
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+}
+}  // namespace
+
 const Format& JxlFormat() {
-    static const Format format{"jxl", Probe, ReadHeader, ReadPixels};
+    static const Format format{"jxl", Probe, ReadHeader, ReadPixels, nullptr, nullptr, ReadColour};
     return format;
 }
 

@@ -102,6 +102,21 @@ WBQ_EXPORT const char* AllReadDecoderName(const char* path) {
     return format == &TiffOrRawFormat() ? TiffOrRawName(source) : format->Name;
 }
 
+WBQ_EXPORT int32_t AllReadColour(const char* path, WbqColour* colour) {
+    OpenFile file(path);
+    const Source source = SourceOfFd(file.Fd);
+    const Format* format = source.Fd < 0 ? nullptr : FormatOf(source);
+    if (!format || !colour || colour->Size < sizeof(WbqColour)) return 0;
+    ColourDescription found;
+    if (format->ReadColour && !format->ReadColour(source, found)) return 0;
+    return FillColour(found, colour) ? 1 : 0;
+}
+
+WBQ_EXPORT int32_t AllSetColourManagement(int32_t on) {
+    InkThroughProfile = on != 0;
+    return 0;
+}
+
 WBQ_EXPORT const char* AllGetCommonPath(void) {
     // The folder this library was loaded from: the per-format decoders lie beside it.
     static std::string folder = [] {

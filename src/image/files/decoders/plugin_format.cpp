@@ -48,6 +48,20 @@ WBQ_EXPORT int32_t wbqReadDIBImg(int32_t fd, const StorageDesc* storage, int32_t
     return wbqReadDIBImgScaled(fd, storage, bitsOffset, 8);
 }
 
+WBQ_EXPORT int32_t wbqReadColour(int32_t fd, WbqColour* colour) {
+    const Source source = SourceOfFd(fd);
+    const Format& format = TheFormat();
+    if (source.Fd < 0 || !colour || colour->Size < sizeof(WbqColour)) return 0;
+    ColourDescription found;
+    if (format.ReadColour && !format.ReadColour(source, found)) return 0;
+    return FillColour(found, colour) ? 1 : 0;
+}
+
+WBQ_EXPORT int32_t wbqSetColourManagement(int32_t on) {
+    InkThroughProfile = on != 0;
+    return 0;
+}
+
 WBQ_EXPORT int32_t wbqSetWaitingCallback(WbqWaitingCallback callback) {
     waiting = callback;
     return 0;

@@ -43,4 +43,34 @@ inline WbqPalette* MakePalette(const Info& info) {
     return palette;
 }
 
+// Fills the program's colour record; false when it is too small to be ours.
+inline bool FillColour(const ColourDescription& colour, WbqColour* out) {
+    if (!out || out->Size < sizeof(WbqColour)) return false;
+    std::memset(reinterpret_cast<uint8_t*>(out) + sizeof out->Size, 0, sizeof(WbqColour) - sizeof out->Size);
+    switch (colour.Kind) {
+        case ColourKind::None: out->Kind = WBQ_COLOUR_NONE; return true;
+        case ColourKind::Profile:
+            out->Profile = static_cast<uint8_t*>(std::malloc(colour.Profile.size()));
+            if (!out->Profile) return true;  // shown as sRGB
+            std::memcpy(out->Profile, colour.Profile.data(), colour.Profile.size());
+            out->ProfileBytes = uint32_t(colour.Profile.size());
+            out->Kind = WBQ_COLOUR_PROFILE;
+            return true;
+        case ColourKind::Coded:
+            out->Kind = WBQ_COLOUR_CODED;
+            out->Primaries = uint16_t(colour.Primaries), out->Transfer = uint16_t(colour.Transfer);
+            return true;
+        case ColourKind::Chromaticities:
+            out->Kind = WBQ_COLOUR_CHROMATICITIES;
+            std::memcpy(out->White, colour.White, sizeof out->White);
+            std::memcpy(out->Red, colour.Red, sizeof out->Red);
+            std::memcpy(out->Green, colour.Green, sizeof out->Green);
+            std::memcpy(out->Blue, colour.Blue, sizeof out->Blue);
+            out->Gamma = colour.Gamma;
+            return true;
+        case ColourKind::AdobeRgb: out->Kind = WBQ_COLOUR_ADOBE_RGB; return true;
+    }
+    return true;
+}
+
 }  // namespace decoders

@@ -122,10 +122,59 @@ bool Decode(const Source& source, Info* info, const Target* target) {
 
 bool ReadHeader(const Source& source, Info& info) { return Decode(source, &info, nullptr); }
 bool ReadPixels(const Source& source, const Target& target) { return Decode(source, nullptr, &target); }
+
+// sRGB chunk, else the iCCP profile, else cHRM and gAMA (a gAMA alone has BT.709's
+// primaries: sRGB's).
+bool ReadColour(const Source& source, ColourDescription& colour) {
+    if (source.Fd < 0 || source.Size < 8) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Silent);
+    if (!png) return false;
+    png_infop pi = png_create_info_struct(png);
+    FileCursor reader{&source};
+    ColourDescription found;  // made before the error jump
+    if (!pi || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, pi ? &pi : nullptr, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &reader, ReadCallback);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_read_info(png, pi);
+    int intent = 0;
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileBytes = 0;
+    double gamma = 0;
+    const bool hasGamma = png_get_gAMA(png, pi, &gamma) != 0;
+    if (png_get_sRGB(png, pi, &intent)) {
+        // sRGB itself.
+    } else if (png_get_iCCP(png, pi, &name, &compression, &profile, &profileBytes) && profile && profileBytes > 0) {
+        found.Kind = ColourKind::Profile;
+        found.Profile.assign(profile, profile + profileBytes);
+    } else if (hasGamma && gamma > 0) {
+        found.Kind = ColourKind::Chromaticities;
+        found.Gamma = gamma;
+        double wx, wy, rx, ry, gx, gy, bx, by;
+        if (png_get_cHRM(png, pi, &wx, &wy, &rx, &ry, &gx, &gy, &bx, &by)) {
+            found.White[0] = wx, found.White[1] = wy, found.Red[0] = rx, found.Red[1] = ry;
+            found.Green[0] = gx, found.Green[1] = gy, found.Blue[0] = bx, found.Blue[1] = by;
+        }
+    } else {
+        double wx, wy, rx, ry, gx, gy, bx, by;
+        if (png_get_cHRM(png, pi, &wx, &wy, &rx, &ry, &gx, &gy, &bx, &by)) {
+            found.Kind = ColourKind::Chromaticities;  // with sRGB's curve
+            found.White[0] = wx, found.White[1] = wy, found.Red[0] = rx, found.Red[1] = ry;
+            found.Green[0] = gx, found.Green[1] = gy, found.Blue[0] = bx, found.Blue[1] = by;
+        }
+    }
+    png_destroy_read_struct(&png, &pi, nullptr);
+    colour = std::move(found);
+    return true;
+}
 }  // namespace
 
 const Format& PngFormat() {
-    static const Format format{"png", Probe, ReadHeader, ReadPixels};
+    static const Format format{"png", Probe, ReadHeader, ReadPixels, nullptr, nullptr, ReadColour};
     return format;
 }
 

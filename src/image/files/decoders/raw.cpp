@@ -419,6 +419,21 @@ bool EitherPixels(const Source& source, const Target& t) {
 }
 }  // namespace
 
+namespace {
+// libraw delivers sRGB; TIFF pictures say what libtiff finds.
+bool EitherColour(const Source& source, ColourDescription& colour) {
+    {
+        const Bytes d = source.ReadAll();
+        if (GoesToLibraw(d)) {
+            colour = ColourDescription();
+            return true;
+        }
+        if (!TiffMagic(d.data(), d.size())) return false;
+    }
+    return TiffFormat().ReadColour(source, colour);
+}
+}  // namespace
+
 bool RawInChildProcess = true;
 
 const Format& RawFormat() {
@@ -427,7 +442,7 @@ const Format& RawFormat() {
 }
 
 const Format& TiffOrRawFormat() {
-    static const Format format{"tiff", Probe, EitherHeader, EitherPixels};
+    static const Format format{"tiff", Probe, EitherHeader, EitherPixels, nullptr, nullptr, EitherColour};
     return format;
 }
 

@@ -202,8 +202,24 @@ bool ReadPixels(const Source& source, const Target& target) {
 }
 }  // namespace
 
+namespace {
+// The ICC profile of tag 34675.
+bool ReadColour(const Source& source, ColourDescription& colour) {
+    Tiff t(source);
+    if (!t.File) return false;
+    colour = ColourDescription();
+    uint32_t bytes = 0;
+    const uint8_t* profile = nullptr;
+    if (TIFFGetField(t.File, TIFFTAG_ICCPROFILE, &bytes, &profile) && profile && bytes > 0) {
+        colour.Kind = ColourKind::Profile;
+        colour.Profile.assign(profile, profile + bytes);
+    }
+    return true;
+}
+}  // namespace
+
 const Format& TiffFormat() {
-    static const Format format{"tiff", Probe, ReadHeader, ReadPixels};
+    static const Format format{"tiff", Probe, ReadHeader, ReadPixels, nullptr, nullptr, ReadColour};
     return format;
 }
 

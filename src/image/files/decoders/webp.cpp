@@ -55,6 +55,25 @@ bool ReadHeader(const Source& source, Info& info) {
     return true;
 }
 
+// The ICCP chunk's profile.
+bool ReadColour(const Source& source, ColourDescription& colour) {
+    const Bytes d = source.ReadAll();
+    WebPData data{d.data(), d.size()};
+    WebPDemuxer* demux = d.empty() ? nullptr : WebPDemux(&data);
+    if (!demux) return false;
+    colour = ColourDescription();
+    WebPChunkIterator chunk;
+    if (WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) {
+        if (chunk.chunk.size > 0) {
+            colour.Kind = ColourKind::Profile;
+            colour.Profile.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+        }
+        WebPDemuxReleaseChunkIterator(&chunk);
+    }
+    WebPDemuxDelete(demux);
+    return true;
+}
+
 bool ReadPixels(const Source& source, const Target& t) {
     const Bytes d = source.ReadAll();
     Parsed p;
@@ -84,7 +103,7 @@ bool ReadPixels(const Source& source, const Target& t) {
 }  // namespace
 
 const Format& WebpFormat() {
-    static const Format format{"webp", Probe, ReadHeader, ReadPixels};
+    static const Format format{"webp", Probe, ReadHeader, ReadPixels, nullptr, nullptr, ReadColour};
     return format;
 }
 
