@@ -51,6 +51,8 @@ ShowSettings ReadSettings(const std::string& iniPath) {
     // Music playlists and the screen of the show.
     s.MusicShuffle = Clamp(file.GetInt(kBackground, "MusicShuffle", d.MusicShuffle), 0, 1);
     s.Screen = Clamp(file.GetInt(kMode, "Screen", d.Screen), 0, kMaxScreenNumber);
+    // Colours.
+    s.ColourManagement = Clamp(file.GetInt(kMode, "ColourManagement", d.ColourManagement), 0, 1);
     return s;
 }
 
@@ -85,6 +87,8 @@ bool WriteSettings(const ShowSettings& s, const std::string& iniPath) {
     // Music playlists and the screen of the show.
     file.SetInt(kBackground, "MusicShuffle", s.MusicShuffle);
     file.SetInt(kMode, "Screen", s.Screen);
+    // Colours.
+    file.SetInt(kMode, "ColourManagement", s.ColourManagement);
     return file.Save();
 }
 

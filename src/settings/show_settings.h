@@ -23,6 +23,9 @@ struct ShowSettings {
     int32_t OutDirection = 0;
     // Pan and zoom while a photo is shown: 0 off, 1 gentle (10 %), 2 strong (25 %).
     int32_t Motion = 0;
+    // Colours: 1 the pictures' colour profiles are honoured (converted to sRGB), 0 shown as
+    // stored. [Mode] ColourManagement.
+    int32_t ColourManagement = 1;
 
     // Albums, free intervals and captions from the photos' own data.
     int32_t IntervalMs = 0;          // "IntervalSeconds" in [Mode]; 0: the PlaySpeed's own interval

@@ -169,6 +169,9 @@ public:
     // holds, reads the file again and prepares it for the new view size. False (the
     // picture untouched) when it holds enough, or the file can no longer be read as it was.
     bool RereadForView(ZJpegIsm& picture, const std::string& path, ZSize fileSize);
+    // Reads the file of a picture held again (for the settings now in force); false, and the
+    // picture kept, when the file cannot be read or has changed.
+    bool ReadAgain(ZJpegIsm& picture, const std::string& path, ZSize fileSize);
     void SwapPictures();
     // After a change of Motion or of the view size: the next picture read again with
     // (or without) the photo its motion draws from.

@@ -52,6 +52,11 @@ bool ShowCore::PreparePicture(ZIsm& picture) { return ::PreparePicture(picture, 
 bool ShowCore::RereadForView(ZJpegIsm& picture, const std::string& path, ZSize fileSize) {
     const ZSize target = ScaleTarget(Settings.ViewSize, Platform.ScreenHeight(), fileSize, fileSize);
     if (!picture.HasPicture() || (target.Width <= picture.Width() && target.Height <= picture.Height)) return false;
+    return ReadAgain(picture, path, fileSize);
+}
+
+bool ShowCore::ReadAgain(ZJpegIsm& picture, const std::string& path, ZSize fileSize) {
+    if (!picture.HasPicture()) return false;
     // Read into a fresh picture: when the file is gone the old pixels are kept.
     ZJpegIsm fresh(UseJpegRoute);
     ZSize size;
@@ -104,7 +109,9 @@ void ShowCore::SwapPictures() {
 }
 
 void ShowCore::LoadClip() {
-    if (LoadWithCommonDecoder(*ClipPicture, Settings.ClipPath)) ClipPicture->EnableWrap(true);
+    ReducedRead whole;
+    whole.ManageColour = Settings.ColourManagement != 0;
+    if (LoadWithCommonDecoder(*ClipPicture, Settings.ClipPath, whole)) ClipPicture->EnableWrap(true);
     else Settings.ClipPath.clear();
 }
 
@@ -141,8 +148,9 @@ void ShowCore::ApplySettings(const ShowSettings& sheet, bool applyLayout) {
     const ShowSettings old = Settings;
     const bool viewChanged = applyLayout && sheet.ViewSize != old.ViewSize;
     const bool motionChanged = sheet.Motion != old.Motion;
+    const bool colourChanged = applyLayout && sheet.ColourManagement != old.ColourManagement;
     // A photo that moves stops where it is; the pictures are then taken as they stand.
-    if (viewChanged || motionChanged) EndMotion();
+    if (viewChanged || motionChanged || colourChanged) EndMotion();
     Settings = sheet;
     // The sheet gives -1 when the stored mode (2) was kept with neither of its buttons
     // chosen; a mode the list does not know would run its index past the last slide, so
@@ -158,6 +166,24 @@ void ShowCore::ApplySettings(const ShowSettings& sheet, bool applyLayout) {
         CurrentMotionSource.reset();
         if (ReadPending()) RestartRead();
         else if (motionChanged || Settings.Motion != 0) RereadNextForMotion();
+    }
+    // Colours: the pictures held are read again as the new setting shows them.
+    if (colourChanged) {
+        if (ReadAgain(*CurrentPicture, CurrentFile, CurrentSize)) {
+            Composition = std::make_unique<ZIsm>();
+            Composition->CopyImage(*CurrentPicture, kStoreAny);
+            EffectStep = 1;
+            FullRepaint = true;
+        }
+        CurrentMotionSource.reset();
+        // A read under way is for the old setting: it starts again.
+        if (ReadPending()) RestartRead();
+        else if (Settings.Motion != 0) RereadNextForMotion();
+        else if (NextLoaded) ReadAgain(*NextPicture, NextFile, NextSize);
+        if (!Settings.ClipPath.empty() && Settings.ClipPath == old.ClipPath) {
+            LoadClip();
+            FullRepaint = true;
+        }
     }
     if (Settings.RepeatMode != 2) Slides.MarkedOnly = false;
     if ((Phase == 2 && Settings.OutEffect != old.OutEffect) || (Phase == 3 && Settings.InEffect != old.InEffect)) {

@@ -43,6 +43,27 @@ TEST(SettingsTest, DefaultsWithoutAFile) {
     EXPECT_TRUE(paused);
 }
 
+TEST(SettingsTest, ColourManagementInMode) {
+    EXPECT_EQ(ShowSettings{}.ColourManagement, 1);
+    const struct {
+        const char* Text;
+        int Value;
+    } cases[] = {{"", 1}, {"[Mode]\nColourManagement=0\n", 0}, {"[Mode]\nColourManagement=1\n", 1},
+                 {"[Mode]\nColourManagement=7\n", 1}, {"[Mode]\nColourManagement=-3\n", 0}};
+    for (const auto& c : cases) {
+        const std::string ini = Path("colour.ini");
+        Write(ini, c.Text);
+        EXPECT_EQ(ReadSettings(ini).ColourManagement, c.Value) << c.Text;
+    }
+    const std::string ini = Path("colour.ini");
+    ShowSettings s;
+    s.ColourManagement = 0;
+    ASSERT_TRUE(WriteSettings(s, ini));
+    EXPECT_NE(Read(ini).find("ColourManagement=0"), std::string::npos);
+    EXPECT_LT(Read(ini).find("ColourManagement=0"), Read(ini).find("[Repeat]")) << "in [Mode]";
+    EXPECT_EQ(ReadSettings(ini), s);
+}
+
 TEST(SettingsTest, DerivedTimings) {
     struct Case {
         int PlaySpeed, EffectSpeed, Interval;

@@ -12,6 +12,7 @@ SlideReadParams ShowCore::ReadParams(bool motion) const {
     params.FullDecode = FullDecode;
     params.UseJpegRoute = UseJpegRoute;
     params.MotionZoom = motion ? MotionZoom(Settings.Motion) : 0;
+    params.ManageColour = Settings.ColourManagement != 0;
     return params;
 }
 

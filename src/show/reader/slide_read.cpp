@@ -10,6 +10,7 @@ bool ReadSlidePicture(ZJpegIsm& picture, const std::string& path, const SlideRea
     // show keeps are the file's own.
     const double zoom = motionSource ? params.MotionZoom : 0;
     ReducedRead read = ReadForView(params.ViewSize, params.ScreenHeight, params.FullDecode, zoom);
+    read.ManageColour = params.ManageColour;
     if (!(params.UseJpegRoute ? picture.LoadJpegFast(path, read) : LoadWithCommonDecoder(picture, path, read)))
         return false;
     fileSize = {read.OwnWidth, read.OwnHeight};

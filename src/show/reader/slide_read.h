@@ -17,6 +17,7 @@ struct SlideReadParams {
     bool FullDecode = false;    // at full size, however small the view
     bool UseJpegRoute = false;  // through the JPEG plug-in alone, not the common decoder
     double MotionZoom = 0;      // the pan and zoom's zoom; 0 for a photo that keeps still
+    bool ManageColour = true;   // brought to sRGB by the file's colour profile (ColourManagement)
 };
 
 // `picture` gets the prepared picture and `fileSize` the picture's size in its file

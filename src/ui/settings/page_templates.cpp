@@ -21,6 +21,8 @@ const DialogTemplate& ViewPageTemplate() {
         {IdShowTime, CheckBox, "Ora", 139, 71, 70, 10},
         {IdScreenLabel, StaticText, "Schermo", 10, 106, 40, 9},
         {IdScreenList, ComboBox, "", 52, 104, 180, 100},
+        // Colours.
+        {IdColourManaged, CheckBox, "Colori fedeli al profilo della foto", 10, 122, 222, 10},
     }};
     return t;
 }

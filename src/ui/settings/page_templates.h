@@ -27,4 +27,6 @@ enum SettingsControl {
     IdMotion = 2441, IdMotionGentle = 2442, IdMotionStrong = 2443,
     // Music playlists and the screen of the show.
     IdMusicShuffle = 1241, IdScreenLabel = 1242, IdScreenList = 1243,
+    // Colours.
+    IdColourManaged = 1201,
 };

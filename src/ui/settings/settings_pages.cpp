@@ -71,6 +71,9 @@ CPropPageView::CPropPageView() : CSettingsPage(ViewPageTemplate()) {
         RefreshPreview(false);
     });
     for (QCheckBox* box : {Title, Date, Memo, Time}) connect(box, &QCheckBox::clicked, this, [this] { ReadControls(); });
+    // Colours.
+    ColourManaged = control<QCheckBox>(IdColourManaged);
+    connect(ColourManaged, &QCheckBox::clicked, this, [this] { ReadControls(); });
 }
 
 void CPropPageView::ReadControls() {
@@ -79,6 +82,7 @@ void CPropPageView::ReadControls() {
     WannaShowTitle = Title->isChecked();
     ViewSize = CheckedRadio(ViewSizeGroup);
     ShowTime = Time->isChecked();
+    ColourManagement = ColourManaged->isChecked();
 }
 
 void CPropPageView::WriteControls() {
@@ -87,6 +91,7 @@ void CPropPageView::WriteControls() {
     Title->setChecked(WannaShowTitle != 0);
     SetCheckedRadio(ViewSizeGroup, ViewSize);
     Time->setChecked(ShowTime != 0);
+    ColourManaged->setChecked(ColourManagement != 0);
     const QSignalBlocker block(ScreenList);
     ScreenList->clear();
     ScreenList->addItems(ScreenListLabels());

@@ -55,6 +55,13 @@ public:
 private:
     QButtonGroup* ViewSizeGroup;
     QCheckBox *Title, *Date, *Memo, *Time;
+
+public:
+    // Colours: ColourManagement 0/1.
+    int ColourManagement = 1;
+
+private:
+    QCheckBox* ColourManaged;
 };
 
 class CPropPageAction : public CSettingsPage {

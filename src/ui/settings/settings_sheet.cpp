@@ -56,6 +56,7 @@ void CPropSheetSetting::SetFields(const ShowSettings& s) {
     Background->SoundPath = s.SoundPath;
     Background->WannaRepeatSound = s.WannaRepeatSound;
     Background->MusicShuffle = s.MusicShuffle;
+    View->ColourManagement = s.ColourManagement;
 }
 
 ShowSettings CPropSheetSetting::Fields(const ShowSettings& settings) const {
@@ -92,6 +93,7 @@ ShowSettings CPropSheetSetting::Fields(const ShowSettings& settings) const {
     s.SoundPath = Background->SoundPath;
     s.WannaRepeatSound = Background->WannaRepeatSound;
     s.MusicShuffle = Background->MusicShuffle;
+    s.ColourManagement = View->ColourManagement;
     return s;
 }
 

@@ -226,6 +226,24 @@ private slots:
         }
     }
 
+    void colourBoxOfTheViewPage() {
+        ShowSettings in = Sample();
+        in.ColourManagement = 1;
+        OpenSheet open(in, 0);
+        CPropPageView* view = open.Sheet.View;
+        QCheckBox* box = Control<QCheckBox>(view, IdColourManaged);
+        QVERIFY(box);
+        QVERIFY(box->isChecked());
+        QCOMPARE(box->text(), QStringLiteral("Colori fedeli al profilo della foto"));
+        CEffectPreview* preview = open.Sheet.Preview;
+        const int refreshes = preview->RefreshCount();
+        Click(box);
+        QCOMPARE(view->ColourManagement, 0);
+        QCOMPARE(preview->RefreshCount(), refreshes);  // the preview has no photos to show differently
+        open.Sheet.accept();
+        QCOMPARE(open.Sheet.Fields(in).ColourManagement, 0);
+    }
+
     void onlyPagesThatWereShownReadBack() {
         ShowSettings in = Sample();
         in.WannaRepeatSound = 1;
