@@ -241,7 +241,7 @@ void WriteText(const std::string& path, const char* text) {
 
 TEST_F(RenderTool, InfoNamesTypeSizeAndLoader) {
     ASSERT_EQ(Run("info " + input + " >" + dir + "/out.txt"), 0);
-    EXPECT_EQ(ReadText(dir + "/out.txt"), "type=1 width=333 height=211 bits=24 loader=wbqall32 decoder=bmp\n");
+    EXPECT_EQ(ReadText(dir + "/out.txt"), "type=1 width=333 height=211 bits=24 loader=wbqall32 decoder=bmp\ncolour=none\n");
     EXPECT_EQ(Run("info " + dir + "/missing.png"), 1);
 }
 

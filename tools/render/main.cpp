@@ -15,13 +15,15 @@ namespace {
 constexpr const char* kUsage =
     "usage: brisu-render COMMAND [ARGUMENTS] [OPTIONS]\n"
     "\n"
-    "  scale IN OUT WIDTH HEIGHT\n"
+    "  scale IN OUT WIDTH HEIGHT [--colour-management 0|1]\n"
     "      read IN, make it true-colour and scale it to WIDTH x HEIGHT\n"
-    "  prepare IN OUT --screen WxH --view-size V [--full-decode]\n"
+    "  prepare IN OUT --screen WxH --view-size V [--full-decode] [--colour-management 0|1]\n"
     "      what the show does before showing a picture: true colour, the size of view\n"
     "      size V (0 small, 1 medium, 2 large, 3 own size) on that screen, a white frame;\n"
     "      a JPEG is decoded at the reduced size (1/2, 1/4, 1/8) that still holds that\n"
     "      size, unless --full-decode\n"
+    "      Both bring the colours to sRGB as the file's profile says, unless\n"
+    "      --colour-management 0 (the show's ColourManagement=0)\n"
     "  effect PICTURE OUT --type T --steps N --step K (--enter | --leave)\n"
     "         [--direction D] [--background 0xBBGGRR]\n"
     "         [--next NEXT --picture-rect L,T,R,B --view-rect L,T,R,B]\n"
@@ -31,7 +33,9 @@ constexpr const char* kUsage =
     "      every step of the effect, as OUTDIR/step-0001.bmp and on\n"
     "  info FILE\n"
     "      the image type, size, bits per pixel and the loader that read FILE (with the\n"
-    "      common decoder, its format decoder: jpeg, png, heif, jxl, raw, ...)\n"
+    "      common decoder, its format decoder: jpeg, png, heif, jxl, raw, ...); then the\n"
+    "      colour description found: colour=none, colour=profile: NAME, colour=nclx:\n"
+    "      PRIMARIES/TRANSFER, colour=chromaticities: ..., colour=exif: Adobe RGB\n"
     "  list LISTFILE | list FOLDER|PICTURE... [--recursive]\n"
     "      the slides of a list file, or of the album of folders and pictures, one\n"
     "      JSON object per line\n"
@@ -89,7 +93,7 @@ int main(int argc, char** argv) {
                                     {"--screen", "--view-size", "--type", "--direction", "--steps", "--step",
                                      "--background", "--next", "--picture-rect", "--view-rect",
                                      "--client", "--in-effect", "--in-direction", "--out-effect", "--out-direction",
-                                     "--clip", "--cycles", "--every",
+                                     "--clip", "--cycles", "--every", "--colour-management",
                                      "--settings", "--size", "--fps", "--seconds", "--quality", "--frames",
                                      "--from", "--order"});
         if (args.Has("--help") || args.Command == "help") {

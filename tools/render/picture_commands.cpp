@@ -26,12 +26,24 @@ bool LoadPicture(ZIsm& picture, const std::string& path) {
     return LoadWithCommonDecoder(picture, path) || LoadFile(picture, path);
 }
 
+namespace {
+// --colour-management 0 shows the pixels as stored, as the show's ColourManagement=0.
+bool ManageColour(const Args& args) {
+    const auto value = args.Value("--colour-management");
+    if (!value) return true;
+    const int on = ParseInt(*value, "--colour-management");
+    if (on != 0 && on != 1) throw UsageError{"--colour-management is 0 or 1"};
+    return on == 1;
+}
+}  // namespace
+
 int RunInfo(const Args& args) {
     if (args.Positional.size() != 1) throw UsageError{"info takes FILE"};
     const std::string& path = args.Positional[0];
     ZIsm picture;
     std::string loader;
-    if (LoadWithCommonDecoder(picture, path)) {
+    ReducedRead read;
+    if (LoadWithCommonDecoder(picture, path, read)) {
         loader = "wbqall32";
         const std::string decoder = CommonDecoderName(path);
         if (!decoder.empty()) loader += " decoder=" + decoder;
@@ -48,6 +60,7 @@ int RunInfo(const Args& args) {
     }
     std::printf("type=%d width=%d height=%d bits=%d loader=%s\n", picture.ImageType, picture.Width(), picture.Height,
                 picture.BitCount(), loader.c_str());
+    std::printf("colour=%s\n", DescribeColour(read.Colour).c_str());
     return 0;
 }
 
@@ -76,7 +89,10 @@ int RunScale(const Args& args) {
     const int height = ParseInt(args.Positional[3], "HEIGHT");
     if (width <= 0 || height <= 0) throw UsageError{"WIDTH and HEIGHT must be positive"};
     ZIsm picture;
-    if (!LoadPicture(picture, args.Positional[0])) return Fail("cannot read " + args.Positional[0]);
+    ReducedRead read;
+    read.ManageColour = ManageColour(args);
+    if (!LoadWithCommonDecoder(picture, args.Positional[0], read) && !LoadFile(picture, args.Positional[0]))
+        return Fail("cannot read " + args.Positional[0]);
     if (!picture.MakeTrueColour()) return Fail("cannot make " + args.Positional[0] + " true-colour");
     ZIsm scaled;
     if (!scaled.Create(ZISM_24BIT, width, height, 0, nullptr, 0, 0, kStoreAny) || !scaled.Scale(&picture))
@@ -98,6 +114,7 @@ int RunPrepare(const Args& args) {
     // As the show reads slides: no more pixels decoded than the view size needs, unless
     // --full-decode asks for the whole picture.
     ReducedRead read = ReadForView(viewSize, screenHeight, args.Has("--full-decode"));
+    read.ManageColour = ManageColour(args);
     ZSize fileSize;
     if (LoadWithCommonDecoder(picture, args.Positional[0], read)) fileSize = {read.OwnWidth, read.OwnHeight};
     else if (!LoadFile(picture, args.Positional[0])) return Fail("cannot read " + args.Positional[0]);
