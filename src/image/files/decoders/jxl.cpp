@@ -8,6 +8,7 @@
 #include <jxl/thread_parallel_runner.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -141,9 +142,10 @@ bool ReadPixels(const Source& source, const Target& t) {
 }  // namespace
 
 namespace {
-// The colour space of the pixels as delivered: libjxl brings pictures stored in its own
-// colour space to the sRGB the decoder prefers; the others keep their own, given as an
-// encoded profile (made into ICC by libjxl) or an ICC profile.
+// The colour space of the pixels as delivered. SDR pictures come in the colour space they
+// were made from: sRGB (a pure 2.2 curve on sRGB's primaries counts as sRGB, as a PNG's
+// gAMA 0.45455 does) is shown as it is, any other is described by its ICC profile (libjxl
+// makes one of an encoded colour space). HDR pictures are converted to sRGB by libjxl.
 bool ReadColour(const Source& source, ColourDescription& colour) {
     const Bytes d = source.ReadAll();
     Decoder dec;
@@ -151,26 +153,26 @@ bool ReadColour(const Source& source, ColourDescription& colour) {
         JxlDecoderSetInput(dec.Handle, d.data(), d.size()) != JXL_DEC_SUCCESS)
         return false;
     JxlDecoderCloseInput(dec.Handle);
-    JxlBasicInfo info{};
     for (;;) {
         switch (JxlDecoderProcessInput(dec.Handle)) {
             case JXL_DEC_BASIC_INFO:
-                if (JxlDecoderGetBasicInfo(dec.Handle, &info) != JXL_DEC_SUCCESS) return false;
                 break;
             case JXL_DEC_COLOR_ENCODING: {
-                JxlColorEncoding srgb{};
-                srgb.color_space = info.num_color_channels == 1 ? JXL_COLOR_SPACE_GRAY : JXL_COLOR_SPACE_RGB;
-                srgb.white_point = JXL_WHITE_POINT_D65;
-                srgb.primaries = JXL_PRIMARIES_SRGB;
-                srgb.transfer_function = JXL_TRANSFER_FUNCTION_SRGB;
-                srgb.rendering_intent = JXL_RENDERING_INTENT_PERCEPTUAL;
-                JxlDecoderSetPreferredColorProfile(dec.Handle, &srgb);
                 colour = ColourDescription();
+                JxlColorEncoding own{};
+                const bool encoded = JxlDecoderGetColorAsEncodedProfile(dec.Handle, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL,
+                                                                        &own) == JXL_DEC_SUCCESS;
+                if (encoded && IsHdr(own)) return true;  // made sRGB by the decode
                 JxlColorEncoding data{};
-                if (JxlDecoderGetColorAsEncodedProfile(dec.Handle, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &data) == JXL_DEC_SUCCESS &&
-                    data.white_point == JXL_WHITE_POINT_D65 && data.transfer_function == JXL_TRANSFER_FUNCTION_SRGB &&
-                    (data.color_space == JXL_COLOR_SPACE_GRAY || data.primaries == JXL_PRIMARIES_SRGB))
-                    return true;  // sRGB
+                if (JxlDecoderGetColorAsEncodedProfile(dec.Handle, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &data) == JXL_DEC_SUCCESS) {
+                    const bool srgbCurve = data.transfer_function == JXL_TRANSFER_FUNCTION_SRGB ||
+                                           data.transfer_function == JXL_TRANSFER_FUNCTION_709 ||
+                                           (data.transfer_function == JXL_TRANSFER_FUNCTION_GAMMA &&
+                                            std::fabs(data.gamma - 0.45455) < 0.0005);
+                    if (data.white_point == JXL_WHITE_POINT_D65 && srgbCurve &&
+                        (data.color_space == JXL_COLOR_SPACE_GRAY || data.primaries == JXL_PRIMARIES_SRGB))
+                        return true;  // sRGB
+                }
                 size_t bytes = 0;
                 if (JxlDecoderGetICCProfileSize(dec.Handle, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &bytes) != JXL_DEC_SUCCESS ||
                     bytes == 0 || bytes > (size_t(32) << 20))
