@@ -11,6 +11,7 @@
 
 #include "bmp.h"
 #include "file_closer.h"
+#include "parallel_rows.h"
 #include "picture_colour.h"
 #include "picture_files.h"
 #include "regular_file.h"
@@ -21,7 +22,14 @@ bool commonPathLookedUp = false;
 
 int32_t Waiting(int32_t, int32_t, int32_t) { return 0; }
 
-void* Bind(const std::string& file) { return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL); }
+// A plug-in bound is given the program's row-band threads, so that the process has one set.
+void* Bind(const std::string& file) {
+    void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    using UseBandRunnerFn = void (*)(parallel_rows_detail::RunFunction);
+    if (library)
+        if (auto use = reinterpret_cast<UseBandRunnerFn>(dlsym(library, "wbqUseBandRunner"))) use(&parallel_rows_detail::Run);
+    return library;
+}
 
 // The decoder's palette as ours; the decoder's allocation is released.
 ZPaletteHandle TakePalette(WbqPalette* palette) {

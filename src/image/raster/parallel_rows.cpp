@@ -19,7 +19,9 @@ constexpr int kMostThreads = 16;
 
 std::atomic<int> threadLimit{0};
 std::atomic<int> forcedBands{0};
+std::atomic<parallel_rows_detail::RunFunction> hostRun{nullptr};
 thread_local bool inBand = false;
+thread_local bool backgroundThread = false;
 
 // The cores this process may run on, as it starts: those of the machine, fewer where its
 // affinity mask (a container's share, taskset) says so.
@@ -60,12 +62,21 @@ public:
     // this is a forked child, where they do not exist): the caller runs the bands itself.
     bool TryRun(int rows, int bands, int threads, BandCall call, const void* context) {
         if (getpid() != Owner || Workers.empty()) return false;
-        std::unique_lock<std::mutex> busy(Busy, std::try_to_lock);
-        if (!busy.owns_lock()) return false;
+        const bool background = backgroundThread;
+        std::unique_lock<std::mutex> busy(Busy, std::defer_lock);
+        if (background) {
+            if (!busy.try_lock()) return false;
+        } else {
+            // A frame waits for a background call to give the threads up (it does so
+            // between two of its bands), not for it to end.
+            ForegroundWaiting.fetch_add(1);
+            busy.lock();
+            ForegroundWaiting.fetch_sub(1);
+        }
         const int helpers = std::min({threads - 1, bands - 1, int(Workers.size())});
         {
             std::lock_guard<std::mutex> lock(Mutex);
-            Job = {rows, bands, call, context};
+            Job = {rows, bands, call, context, background};
             Next.store(0, std::memory_order_relaxed);
             Places = helpers;
             Open = true;
@@ -73,11 +84,17 @@ public:
         }
         for (int i = 0; i < helpers; ++i) Wake.notify_one();
         TakeBands(Job);
-        std::unique_lock<std::mutex> lock(Mutex);
-        // Every band is taken once the caller's own loop ends; those still running belong
-        // to threads that have joined, and no thread joins once the call is closed.
-        Open = false;
-        Done.wait(lock, [this] { return Joined == 0; });
+        {
+            std::unique_lock<std::mutex> lock(Mutex);
+            // Every band is taken once the caller's own loop ends (or, for a background call
+            // that gave way, those left are its own); those still running belong to threads
+            // that have joined, and no thread joins once the call is closed.
+            Open = false;
+            Done.wait(lock, [this] { return Joined == 0; });
+        }
+        const int left = std::min(Next.load(), bands);
+        busy.unlock();
+        for (int i = left; i < bands; ++i) call(context, BandStart(rows, bands, i), BandStart(rows, bands, i + 1));
         return true;
     }
 
@@ -86,12 +103,19 @@ private:
         int Rows = 0, Bands = 0;
         BandCall Function = nullptr;
         const void* Context = nullptr;
+        bool Background = false;
     };
+
+    // A background call stops taking bands once a frame waits for the threads.
+    bool GiveWay(const Call& job) const { return job.Background && ForegroundWaiting.load() > 0; }
 
     void TakeBands(const Call& job) {
         inBand = true;
-        for (int i = Next.fetch_add(1); i < job.Bands; i = Next.fetch_add(1))
+        while (!GiveWay(job)) {
+            const int i = Next.fetch_add(1);
+            if (i >= job.Bands) break;
             job.Function(job.Context, BandStart(job.Rows, job.Bands, i), BandStart(job.Rows, job.Bands, i + 1));
+        }
         inBand = false;
     }
 
@@ -118,6 +142,7 @@ private:
     std::condition_variable Wake, Done;
     Call Job;
     std::atomic<int> Next{0};
+    std::atomic<int> ForegroundWaiting{0};
     uint64_t Generation = 0;
     int Places = 0;  // threads that may still join the open call
     int Joined = 0;  // threads working on the call
@@ -133,6 +158,9 @@ BandPool& Pool() {
 }  // namespace
 
 void parallel_rows_detail::Run(int rows, int minRowsPerBand, BandCall call, const void* context) {
+    // A plug-in's copy: the program's threads do the work.
+    if (const RunFunction host = hostRun.load(std::memory_order_acquire); host && host != &Run)
+        return host(rows, minRowsPerBand, call, context);
     const int threads = ParallelThreads();
     const int forced = forcedBands.load(std::memory_order_relaxed);
     const int bands = forced > 0 ? std::min(forced, rows) : std::clamp(rows / std::max(minRowsPerBand, 1), 1, threads);
@@ -149,3 +177,7 @@ int ParallelThreads() {
     const int cores = CoreThreads();
     return limit > 0 ? std::min(limit, cores) : cores;
 }
+
+void UseHostBandRunner(parallel_rows_detail::RunFunction run) { hostRun.store(run, std::memory_order_release); }
+
+void MarkBackgroundThread(bool background) { backgroundThread = background; }

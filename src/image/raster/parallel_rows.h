@@ -13,7 +13,18 @@
 namespace parallel_rows_detail {
 using BandCall = void (*)(const void* context, int first, int end);
 void Run(int rows, int minRowsPerBand, BandCall call, const void* context);
+using RunFunction = void (*)(int rows, int minRowsPerBand, BandCall call, const void* context);
 }  // namespace parallel_rows_detail
+
+// One set of threads per process: a decoder plug-in carries its own copy of this code,
+// and the program hands it its own Run, to which every call of the plug-in's copy then
+// goes (no threads of the copy's own are made).
+void UseHostBandRunner(parallel_rows_detail::RunFunction run);
+
+// Marks the calling thread as one whose work may wait (the show's background read): its
+// calls take the threads only when they are free, and give them up, finishing their own
+// bands alone, as soon as a call of another thread (a frame of the show) wants them.
+void MarkBackgroundThread(bool background);
 
 // Calls fn(first, end) for bands [first, end) that together cover rows [0, rows) once
 // each, in no particular order and possibly at the same time. A band holds at least

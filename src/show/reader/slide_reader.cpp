@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "parallel_rows.h"
+
 namespace {
 std::atomic<int> readsRunning{0};
 }  // namespace
@@ -28,6 +30,8 @@ struct SlideReader::State {
     std::function<void()> Finished;
 
     void Work() {
+        // A frame of the show goes ahead of this thread's passes over rows.
+        MarkBackgroundThread(true);
         std::unique_lock<std::mutex> lock(Mutex);
         for (;;) {
             Wake.wait(lock, [&] { return Quit || Waiting.has_value(); });
