@@ -3,7 +3,10 @@
 // the nearest 8-bit level, transparency composed over black.
 #include <libheif/heif.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <thread>
 #include <cstring>
 #include <vector>
 
@@ -27,6 +30,17 @@ bool Probe(const uint8_t* h, size_t n) {
     return false;
 }
 
+// Cores this process may use, at most 16 (libheif's default is 8, whatever the machine).
+int DecodingThreads() {
+    static const int threads = [] {
+        cpu_set_t allowed;
+        int cores = int(std::thread::hardware_concurrency());
+        if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) cores = CPU_COUNT(&allowed);
+        return std::clamp(cores, 1, 16);
+    }();
+    return threads;
+}
+
 struct Heif {
     heif_context* Context = heif_context_alloc();
     heif_image_handle* Primary = nullptr;
@@ -40,6 +54,8 @@ struct Heif {
     bool Open(const Bytes& d) {
         if (!Context || d.empty()) return false;
         heif_context_set_maximum_image_size_limit(Context, kLibraryMaxSide);
+        // The tiles of a grid (what phones write) decode side by side, one per core.
+        heif_context_set_max_decoding_threads(Context, DecodingThreads());
         if (heif_context_read_from_memory_without_copy(Context, d.data(), d.size(), nullptr).code != heif_error_Ok ||
             heif_context_get_primary_image_handle(Context, &Primary).code != heif_error_Ok)
             return false;

@@ -85,7 +85,16 @@ bool ReadPixels(const Source& source, const Target& t) {
         uint8_t* top = t.Row(0);
         const int stride = int(t.BottomUp ? -t.RowBytes : t.RowBytes);
         const size_t span = size_t(t.RowBytes) * size_t(t.Height);
-        return WebPDecodeBGRInto(d.data(), d.size(), top, span, stride) != nullptr;
+        // As WebPDecodeBGRInto, with the decoder's second thread (filtering beside decoding).
+        WebPDecoderConfig config;
+        if (!WebPInitDecoderConfig(&config)) return false;
+        config.options.use_threads = 1;
+        config.output.colorspace = MODE_BGR;
+        config.output.is_external_memory = 1;
+        config.output.u.RGBA.rgba = top;
+        config.output.u.RGBA.stride = stride;
+        config.output.u.RGBA.size = span;
+        return WebPDecode(d.data(), d.size(), &config) == VP8_STATUS_OK;
     }
     // Premultiplied alpha is the colour over black.
     int w = 0, h = 0;
