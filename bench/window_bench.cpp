@@ -122,8 +122,9 @@ void BM_EffectStepPresentedOneThread(benchmark::State& state) {
 // One frame of a photo's pan and zoom as the show draws it at a display refresh: the view
 // resampled from the photo read for its closest view, the white frame, and the frame
 // presented; the progress runs through the motion so that every scale is met.
-void BM_MotionFramePresented(benchmark::State& state) {
+void MotionFramesPresented(benchmark::State& state, bool intoFrame) {
     Presenter p(int(state.range(0)), int(state.range(1)), int(state.range(2)), int(state.range(3)));
+    p.window->MotionIntoFrame = intoFrame;
     ShowCore& core = p.window->Core();
     core.Settings.Motion = int(state.range(4));
     const MotionSize grown = GrownSize(int(state.range(2)), int(state.range(3)), MotionZoom(core.Settings.Motion));
@@ -140,9 +141,17 @@ void BM_MotionFramePresented(benchmark::State& state) {
     core.EndMotion();
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(2) * state.range(3) * 4);
 }
+// Straight into the window's frame, as the show draws it; and through the composition
+// and its conversion into the frame, as an effect step is drawn (the way before).
+void BM_MotionFramePresented(benchmark::State& state) { MotionFramesPresented(state, true); }
+void BM_MotionFrameThroughComposition(benchmark::State& state) { MotionFramesPresented(state, false); }
 void BM_MotionFramePresentedOneThread(benchmark::State& state) {
     const ThreadLimit one(1);
-    BM_MotionFramePresented(state);
+    MotionFramesPresented(state, true);
+}
+void BM_MotionFrameThroughCompositionOneThread(benchmark::State& state) {
+    const ThreadLimit one(1);
+    MotionFramesPresented(state, false);
 }
 
 // A 24-megapixel photograph-like JPEG (6000 x 4000, smooth shades with grain), made once.
@@ -240,7 +249,17 @@ BENCHMARK(BM_MotionFramePresented)
     ->Args({1920, 1080, 1920, 1080, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_MotionFrameThroughComposition)
+    ->Args({3840, 2160, 3840, 2160, 2})
+    ->Args({3840, 2160, 1944, 1458, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_MotionFramePresentedOneThread)
+    ->Args({3840, 2160, 3840, 2160, 2})
+    ->Args({3840, 2160, 1944, 1458, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_MotionFrameThroughCompositionOneThread)
     ->Args({3840, 2160, 3840, 2160, 2})
     ->Args({3840, 2160, 1944, 1458, 2})
     ->Unit(benchmark::kMillisecond)

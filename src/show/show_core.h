@@ -53,6 +53,10 @@ struct PaintPlan {
     // A notice (its colours those of Captions), drawn over everything else.
     CaptionLine Notice;
     ZRect CompositionAt;  // where the composition goes, one to one, its part (0, 0, width, height)
+    // While a photo moves on a platform that draws motion frames itself: the frame drawn
+    // from this source in the composition's place (the composition is not up to date).
+    const ZIsm* MotionSource = nullptr;
+    MotionFrame Motion;
 };
 
 class ShowCore : public ShowHost {
@@ -213,6 +217,9 @@ public:
     void OnFrame();
     // How long a photo's motion lasts: the interval, or 10 s played by hand.
     double MotionDurationMs() const;
+    // The composition filled with the motion frame last shown, where the platform drew it
+    // instead (the plan gives no motion frame afterwards, until the next OnFrame).
+    void SettleMotionFrame();
 
     // Sound.
     void PlaySoundFile(const std::string& path, bool start, bool repeat);
@@ -286,6 +293,9 @@ public:
     bool MotionRunning = false;
     double MotionElapsedMs = 0, MotionLastMs = 0;
     double MotionShown = -1;  // the progress of the frame on the screen; -1 none yet
+    // The frame on the screen when the platform drew it and the composition lags behind.
+    bool MotionInFrame = false;
+    MotionFrame MotionOnScreen;
     int MotionCount = 0;      // photos given a motion: even ones zoom in, odd ones out
     uint64_t MotionSeed = 0;  // the photos' targets are drawn from it (set at start)
     EffectClock RandomClock = SystemEffectClock;  // what random effects are drawn from

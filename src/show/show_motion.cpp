@@ -20,6 +20,7 @@ void ShowCore::EndMotion() {
     if (!MotionRunning) return;
     MotionRunning = false;
     Platform.RunFrames(false);
+    SettleMotionFrame();
     // The leave effect draws from the current picture: it becomes the frame last shown.
     if (MotionShown >= 0 && Composition && CurrentPicture && Composition->Width() == CurrentPicture->Width() &&
         Composition->Height == CurrentPicture->Height)
@@ -41,10 +42,26 @@ void ShowCore::OnFrame() {
     // Only what PictureRect shows of the picture is drawn (its bottom may be under the
     // bar; a picture at its own size may overflow the screen).
     frame.Visible = {0, 0, std::min(PictureRect.Width(), ClientRect.Width()), std::min(PictureRect.Height(), ClientRect.Height())};
-    if (!DrawMotionFrame(*CurrentMotionSource, frame, *Composition)) return;
+    // A platform that draws the frame itself is given it with the paint plan: the frame is
+    // resampled straight into what the screen shows, not first into the composition.
+    const int w = Composition->Width(), h = Composition->Height;
+    if (Platform.DrawsMotionFrames() && w > 2 * frame.FrameWidth && h > 2 * frame.FrameWidth &&
+        CurrentMotionSource->ImageType == ZISM_24BIT && !CurrentMotionSource->WrapOn) {
+        MotionInFrame = true;
+        MotionOnScreen = frame;
+    } else {
+        SettleMotionFrame();
+        if (!DrawMotionFrame(*CurrentMotionSource, frame, *Composition)) return;
+    }
     MotionShown = progress;
     Repaint(false);
     PresentedAtMs = Platform.NowMs();
     // At its end the photo holds: no more frames are needed until it leaves.
     if (progress >= 1) Platform.RunFrames(false);
+}
+
+void ShowCore::SettleMotionFrame() {
+    if (!MotionInFrame) return;
+    MotionInFrame = false;
+    if (CurrentMotionSource && Composition) DrawMotionFrame(*CurrentMotionSource, MotionOnScreen, *Composition);
 }

@@ -91,6 +91,10 @@ PaintPlan ShowCore::Paint(const ZRect& update) {
         AreaDirty = FullRepaint = false;
     }
     plan.CompositionAt = PictureRect;
+    if (MotionInFrame && CurrentMotionSource) {
+        plan.MotionSource = CurrentMotionSource.get();
+        plan.Motion = MotionOnScreen;
+    }
     if (NoticeShown) {
         plan.Notice = Notice;
         plan.Captions.BackColour = Settings.BGColor;

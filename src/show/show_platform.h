@@ -104,6 +104,10 @@ public:
     // While on, the platform calls the show's OnFrame once a display frame, between
     // events (never from inside WaitUntil): a photo's pan and zoom is drawn that way.
     virtual void RunFrames(bool on) { (void)on; }
+    // True when the platform draws a paint plan's motion frame (PaintPlan::MotionSource)
+    // straight into what it shows: the show then leaves the composition as it was during
+    // the motion and fills it with the last frame shown when the motion stops.
+    virtual bool DrawsMotionFrames() { return false; }
     // The pending key-down events first, then the pending left-button events.
     virtual std::vector<PendingInput> TakePendingInput() = 0;
 

@@ -190,7 +190,31 @@ bool CopyFrameInto(QImage& target, const QImage& frame, const QRegion& region) {
     return true;
 }
 
-void DrawPlanInto(QImage& frame, const QRegion& clip, const PaintPlan& plan, const PaintSources& sources) {
+bool DrawMotionInto(QImage& frame, const QRegion& clip, const ZIsm& source, const MotionFrame& motion,
+                    const ZIsm& composition, const ZRect& at) {
+    const int w = composition.Width(), h = composition.Height;
+    const QRect picture(at.left, at.top, std::min(at.Width(), w), std::min(at.Height(), h));
+    QRegion area = clip.intersected(picture).intersected(frame.rect());
+    if (!motion.Visible.IsEmpty()) {
+        const QRect visible = ToQRect(motion.Visible).translated(at.left, at.top);
+        const QRegion still = area.subtracted(visible);
+        if (!still.isEmpty()) DrawPictureInto(frame, still, composition, at);
+        area = area.intersected(visible);
+    }
+    Frame32 target;
+    target.Bits = frame.bits();
+    target.Stride = frame.bytesPerLine();
+    target.Left = at.left, target.Top = at.top;
+    target.Width = w, target.Height = h;
+    for (const QRect& r : area) {
+        const ZRect part{r.left() - at.left, r.top() - at.top, r.left() + r.width() - at.left, r.top() + r.height() - at.top};
+        if (!DrawMotionFrameInto(source, motion, target, part)) return false;
+    }
+    return true;
+}
+
+bool DrawPlanInto(QImage& frame, const QRegion& clip, const PaintPlan& plan, const PaintSources& sources) {
+    bool drawn = true;
     if (plan.DrawClip && sources.Clip) TilePictureInto(frame, clip, *sources.Clip, sources.ClientRect);
     if (sources.Clip) {
         // Parts of the same tiling: the tiles stay anchored at ClientRect's origin.
@@ -201,7 +225,10 @@ void DrawPlanInto(QImage& frame, const QRegion& clip, const PaintPlan& plan, con
     }
     for (const PaintPlan::Fill& fill : plan.Fills) FillInto(frame, clip, fill.Rect, fill.Colour);
     if (plan.DrawCaptions && sources.CaptionFont) DrawCaptionsInto(frame, clip, plan.Captions, *sources.CaptionFont);
-    if (sources.Composition) DrawPictureInto(frame, clip, *sources.Composition, plan.CompositionAt);
+    if (plan.MotionSource && sources.Composition)
+        drawn = DrawMotionInto(frame, clip, *plan.MotionSource, plan.Motion, *sources.Composition, plan.CompositionAt);
+    else if (sources.Composition)
+        DrawPictureInto(frame, clip, *sources.Composition, plan.CompositionAt);
     // A notice line goes over the picture too.
     if (plan.Notice.Shown && sources.CaptionFont) {
         CaptionLayout notice;
@@ -211,4 +238,5 @@ void DrawPlanInto(QImage& frame, const QRegion& clip, const PaintPlan& plan, con
         notice.BackColour = plan.Captions.BackColour;
         DrawCaptionsInto(frame, clip, notice, *sources.CaptionFont);
     }
+    return drawn;
 }

@@ -41,4 +41,14 @@ struct PaintSources {
     ZRect ClientRect;
     const QFont* CaptionFont = nullptr;
 };
-void DrawPlanInto(QImage& frame, const QRegion& clip, const PaintPlan& plan, const PaintSources& sources);
+// A plan with a motion frame has it resampled straight into the frame where the
+// composition would go (the composition, the picture's size, drawn where the frame's
+// Visible leaves it out). False when that motion frame could not be drawn: the rest of
+// the plan is drawn, the composition's place is left as it was.
+bool DrawPlanInto(QImage& frame, const QRegion& clip, const PaintPlan& plan, const PaintSources& sources);
+
+// The motion frame of `motion` from `source` for a picture of `width` x `height` at `at`,
+// within `clip`, in bands across the cores; the part outside the frame's Visible from
+// `composition` (at the picture's size) as DrawPictureInto draws it.
+bool DrawMotionInto(QImage& frame, const QRegion& clip, const ZIsm& source, const MotionFrame& motion,
+                    const ZIsm& composition, const ZRect& at);

@@ -212,7 +212,13 @@ void CShowWnd::UpdateWindow() {
     sources.Clip = ShowCore_->ClipPicture.get();
     sources.ClientRect = ShowCore_->ClientRect;
     sources.CaptionFont = &Captions.Font;
-    DrawPlanInto(FrameImage, region, plan, sources);
+    if (!DrawPlanInto(FrameImage, region, plan, sources)) {
+        // The motion frame could not be drawn straight: it goes through the composition.
+        ShowCore_->SettleMotionFrame();
+        PaintPlan still = plan;
+        still.MotionSource = nullptr;
+        DrawPlanInto(FrameImage, region, still, sources);
+    }
     // Shown now, before the next effect step is drawn.
     QRegion logical;
     for (const QRect& r : region) logical += DeviceToLogical(r);

@@ -60,6 +60,10 @@ public:
     double NowMs() override;
     void WaitUntil(double ms) override;
     void RunFrames(bool on) override;
+    // Pan and zoom frames are resampled straight into the window's frame (off: through the
+    // composition, as an effect step is drawn; for comparison).
+    bool DrawsMotionFrames() override { return MotionIntoFrame; }
+    bool MotionIntoFrame = true;
     std::vector<PendingInput> TakePendingInput() override;
     bool ReadsInBackground() override { return true; }
     void ReadFinishedElsewhere() override;

@@ -67,18 +67,77 @@ private slots:
         TestWindow& w = *album.window;
         ShowCore& core = album.Core();
         QVERIFY(core.MotionRunning);
+        QVERIFY(w.DrawsMotionFrames());
         QTest::qWait(300);
         const QImage first = w.Frame().copy();
+        // Frames are drawn straight into the window's frame: the composition takes the
+        // last one when asked, and it is what the screen shows.
+        core.SettleMotionFrame();
         QCOMPARE(FirstDifference(first, core), QPoint(-1, -1));
         QTest::qWait(500);
         const QImage later = w.Frame().copy();
         QVERIFY(later != first);  // the photo moved
+        core.SettleMotionFrame();
         QCOMPARE(FirstDifference(later, core), QPoint(-1, -1));
         QVERIFY(core.MotionShown > 0 && core.MotionShown < 0.2);  // of 10 s by hand
         QTest::keyClick(&w, Qt::Key_Space);
         QCOMPARE(album.slides->CurrentIndex, 1);
         QVERIFY(core.MotionRunning);  // the next photo moves in its turn
         QVERIFY(!core.CurrentMotion.ZoomIn);
+    }
+
+    // A frame drawn straight into the window's frame is, pixel for pixel, the frame drawn
+    // through the composition, with the bar shown and with the picture at its own size;
+    // the leave effect starts from the last one shown.
+    void motionFramesStraightIntoTheFrameAreThoseThroughTheComposition() {
+        const struct { const char* Mode; const char* Motion; } cases[] = {
+            {"", "Motion=2\n"},
+            {"ShowControlBar=1\n", "Motion=1\n"},
+            {"ViewSize=3\n", "Motion=2\n"},
+        };
+        for (const auto& c : cases) {
+            WindowAlbum album(3, "[Mode]\n" + std::string(c.Mode) + PlainByHand(false).substr(7) + c.Motion);
+            QVERIFY(album.window->StartShow());
+            TestWindow& w = *album.window;
+            ShowCore& core = album.Core();
+            QVERIFY(core.MotionRunning);
+            for (const double share : {0.1, 0.45, 0.8}) {
+                core.MotionElapsedMs = core.MotionDurationMs() * share;
+                core.MotionLastMs = w.NowMs();
+                core.MotionShown = -1;
+                core.OnFrame();
+                QVERIFY(core.MotionInFrame);
+                const QImage straight = w.Frame().copy();
+                // The same moment again, through the composition.
+                const MotionFrame shown = core.MotionOnScreen;
+                core.SettleMotionFrame();
+                QCOMPARE(FirstDifference(straight, core, QRect(), BarArea(core)), QPoint(-1, -1));
+                w.MotionIntoFrame = false;
+                w.Invalidate(core.PictureRect);
+                core.ValidateBar();
+                w.UpdateWindow();
+                w.MotionIntoFrame = true;
+                QCOMPARE(w.Frame(), straight);
+                QCOMPARE(core.MotionOnScreen.Progress, shown.Progress);
+            }
+            // Once more straight into the frame; then the photo leaves from it.
+            core.MotionShown = -1;
+            core.OnFrame();
+            QVERIFY(core.MotionInFrame);
+            const QImage last = w.Frame().copy();
+            core.EndMotion();
+            QVERIFY(!core.MotionInFrame);
+            QCOMPARE(FirstDifference(last, core, QRect(), BarArea(core)), QPoint(-1, -1));
+            const ZIsm& current = *core.CurrentPicture;
+            const ZIsm& composition = *core.Composition;
+            QCOMPARE(current.Width(), composition.Width());
+            for (int y = 0; y < current.Height; y += 7) {
+                std::vector<uint8_t> a(size_t(current.Width()) * 3 + 8), b(a.size());
+                current.ReadSpanRGB(0, current.Width() - 1, y, a.data());
+                composition.ReadSpanRGB(0, composition.Width() - 1, y, b.data());
+                QVERIFY(a == b);
+            }
+        }
     }
 
     void effectStepIsShownBeforeTheNextIsDrawn() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "motion_path.h"
+#include "motion_resample.h"
 #include "zism.h"
 
 struct MotionFrame {
@@ -19,6 +20,12 @@ struct MotionFrame {
 // Draws the frame into `destination` (the fitted picture's size, 24-bit) from `source`
 // (the photo read for the closest view, 24-bit, without a frame).
 bool DrawMotionFrame(const ZIsm& source, const MotionFrame& frame, ZIsm& destination);
+
+// The same frame straight into a frame of 32-bit pixels (see Frame32: `target` gives the
+// picture's size and place), only within `part` of the picture and, when the frame's
+// Visible is set, within that: the pixels DrawMotionFrame gives there, with a fourth byte
+// 0xFF. False, with nothing drawn, where ResampleWindowInto32 refuses.
+bool DrawMotionFrameInto(const ZIsm& source, const MotionFrame& frame, const Frame32& target, const ZRect& part);
 
 // The white frame `width` pixels wide just inside the picture's edges.
 void DrawWhiteFrame(ZIsm& picture, int width);

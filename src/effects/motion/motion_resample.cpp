@@ -70,6 +70,18 @@ void BlendColumnsScalar(const int16_t* v, const int* first, const uint32_t* weig
     }
 }
 
+// The same into 32-bit pixels, the fourth byte 0xFF.
+void BlendColumnsScalar32(const int16_t* v, const int* first, const uint32_t* weights, uint8_t* out, int n) {
+    for (int i = 0; i < n; ++i) {
+        const int16_t* p = v + first[i] * 3;
+        const int32_t wa = int32_t(weights[i] & 0xFFFF), wb = int32_t(weights[i] >> 16);
+        out[4 * i] = Round(p[0] * wa + p[3] * wb);
+        out[4 * i + 1] = Round(p[1] * wa + p[4] * wb);
+        out[4 * i + 2] = Round(p[2] * wa + p[5] * wb);
+        out[4 * i + 3] = 0xFF;
+    }
+}
+
 #if defined(__x86_64__)
 // One pixel's pair of neighbours interleaved by channel and multiplied with its two
 // weights in one multiply-add: its three channels in the low three words.
@@ -98,6 +110,21 @@ __attribute__((target("ssse3"))) void BlendColumnsSsse3(const int16_t* v, const 
     }
     BlendColumnsScalar(v, first + i, weights + i, out + 3 * i, n - i);
 }
+
+// The same into 32-bit pixels: a pixel's three channels and its fourth byte, 0xFF.
+__attribute__((target("ssse3"))) void BlendColumnsSsse3x32(const int16_t* v, const int* first, const uint32_t* weights,
+                                                          uint8_t* out, int n) {
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i low = _mm_packs_epi32(BlendPixelSsse3(v + first[i] * 3, weights[i]),
+                                            BlendPixelSsse3(v + first[i + 1] * 3, weights[i + 1]));
+        const __m128i high = _mm_packs_epi32(BlendPixelSsse3(v + first[i + 2] * 3, weights[i + 2]),
+                                             BlendPixelSsse3(v + first[i + 3] * 3, weights[i + 3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_or_si128(_mm_packus_epi16(low, high), alpha));
+    }
+    BlendColumnsScalar32(v, first + i, weights + i, out + 4 * i, n - i);
+}
 #endif
 
 void BlendColumns(const int16_t* v, const int* first, const uint32_t* weights, uint8_t* out, int n) {
@@ -107,11 +134,23 @@ void BlendColumns(const int16_t* v, const int* first, const uint32_t* weights, u
 #endif
     BlendColumnsScalar(v, first, weights, out, n);
 }
-}  // namespace
 
-bool ResampleWindow(const ZIsm& source, const MotionWindow& window, ZIsm& destination, const ZRect* part) {
-    if (!Plain24(source) || !Plain24(destination)) return false;
-    const int sw = source.Width(), sh = source.Height, dw = destination.Width(), dh = destination.Height;
+void BlendColumns32(const int16_t* v, const int* first, const uint32_t* weights, uint8_t* out, int n) {
+#if defined(__x86_64__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) return BlendColumnsSsse3x32(v, first, weights, out, n);
+#endif
+    BlendColumnsScalar32(v, first, weights, out, n);
+}
+
+// The resampling itself, for a destination of dw x dh pixels of `bytes` (3 or 4) each:
+// rowAt(y, left) gives destination row y at column `left` (taken on the calling thread),
+// and after(y, left, right, row) runs on each drawn row in its band, after it is drawn.
+template <typename Rows, typename After>
+bool Resample(const ZIsm& source, const MotionWindow& window, int dw, int dh, const ZRect* part, int bytes,
+              const Rows& rowAt, const After& after) {
+    if (!Plain24(source)) return false;
+    const int sw = source.Width(), sh = source.Height;
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return false;
     if (!(window.Width > 0 && window.Height > 0)) return false;
     ZRect out{0, 0, dw, dh};
@@ -140,11 +179,10 @@ bool ResampleWindow(const ZIsm& source, const MotionWindow& window, ZIsm& destin
     const int rowCount = out.bottom - out.top;
     std::vector<uint8_t*> outRows(static_cast<size_t>(rowCount));
     for (int y = 0; y < rowCount; ++y) {
-        outRows[size_t(y)] = Row(destination, out.top + y);
+        outRows[size_t(y)] = rowAt(out.top + y, out.left);
         if (!outRows[size_t(y)]) return false;
-        outRows[size_t(y)] += out.left * 3;
     }
-    const int rowsPerBand = std::max(1, (256 << 10) / std::max(n * 3, 1));
+    const int rowsPerBand = std::max(1, (256 << 10) / std::max(n * bytes, 1));
     ParallelRows(rowCount, rowsPerBand, [&](int begin, int end) {
         // One extra pixel: the last tap's pair when the view ends on the source's edge;
         // and room for the eight-lane reads of the last pair.
@@ -155,8 +193,43 @@ bool ResampleWindow(const ZIsm& source, const MotionWindow& window, ZIsm& destin
             const uint8_t* a = rows[size_t(sy)] + x0 * 3;
             const uint8_t* b = rows[size_t(std::min(sy + 1, sh - 1))] + x0 * 3;
             BlendRows(a, b, wy, blended.data(), span * 3);
-            BlendColumns(blended.data(), first.data(), weights.data(), outRows[size_t(y)], n);
+            if (bytes == 4) BlendColumns32(blended.data(), first.data(), weights.data(), outRows[size_t(y)], n);
+            else BlendColumns(blended.data(), first.data(), weights.data(), outRows[size_t(y)], n);
+            after(out.top + y, out.left, out.right, outRows[size_t(y)]);
         }
     });
     return true;
+}
+}  // namespace
+
+bool ResampleWindow(const ZIsm& source, const MotionWindow& window, ZIsm& destination, const ZRect* part) {
+    if (!Plain24(destination)) return false;
+    return Resample(source, window, destination.Width(), destination.Height, part, 3,
+                    [&](int y, int left) -> uint8_t* {
+                        uint8_t* row = Row(destination, y);
+                        return row ? row + left * 3 : nullptr;
+                    },
+                    [](int, int, int, uint8_t*) {});
+}
+
+bool ResampleWindowInto32(const ZIsm& source, const MotionWindow& window, const Frame32& target, const ZRect& part,
+                          int frameWidth) {
+    const int w = target.Width, h = target.Height;
+    // A picture no wider or taller than two frames is framed as the 24-bit one is, not here.
+    if (!target.Bits || w <= 2 * std::max(frameWidth, 0) || h <= 2 * std::max(frameWidth, 0)) return false;
+    return Resample(source, window, w, h, &part, 4,
+                    [&](int y, int left) -> uint8_t* {
+                        return target.Bits + ptrdiff_t(target.Top + y) * target.Stride + ptrdiff_t(target.Left + left) * 4;
+                    },
+                    [&](int y, int left, int right, uint8_t* row) {
+                        if (frameWidth <= 0) return;
+                        // The white frame: whole rows at the top and bottom, columns at the sides.
+                        uint32_t* px = reinterpret_cast<uint32_t*>(row);
+                        if (y < frameWidth || y >= h - frameWidth) {
+                            std::fill(px, px + (right - left), 0xFFFFFFFFu);
+                            return;
+                        }
+                        for (int x = std::max(left, 0); x < std::min(right, frameWidth); ++x) px[x - left] = 0xFFFFFFFFu;
+                        for (int x = std::max(left, w - frameWidth); x < right; ++x) px[x - left] = 0xFFFFFFFFu;
+                    });
 }

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -236,6 +238,84 @@ TEST(MotionFrameDrawing, TheWhiteFrameStaysOnTheEdgesWhileThePhotoMoves) {
         }
         EXPECT_EQ(ModelGet(*out, 50, 40) & 0xFF, 7u);  // inside: the photo
     }
+}
+
+// The frame drawn straight into 32-bit pixels is the 24-bit frame with a fourth byte
+// 0xFF, pixel for pixel, in any part, on one thread or in bands; nothing else changes.
+TEST(MotionFrameDrawing, StraightIntoA32BitFrameGivesTheSamePixelsAsThe24BitFrame) {
+    auto source = MakePicture(211, 157, [](int x, int y) { return Pixel((x * 7 + y) & 0xFF, (x ^ (y * 3)) & 0xFF, (x * y) & 0xFF); });
+    const struct { int W, H, FrameWidth; double Progress; bool ZoomIn; ZRect Part, Visible; int Bands; } cases[] = {
+        {191, 141, 2, 0.37, true, {0, 0, 191, 141}, {}, 0},
+        {191, 141, 2, 0.37, true, {0, 0, 191, 141}, {}, 7},      // bands: the same bytes
+        {191, 141, 2, 0.0, false, {0, 0, 191, 141}, {}, 1},
+        {191, 141, 2, 1.0, true, {1, 1, 190, 140}, {}, 3},       // a part across the white frame
+        {190, 140, 1, 0.5, true, {5, 0, 77, 139}, {}, 0},        // even sizes, one-pixel frame
+        {37, 23, 0, 0.8, false, {0, 0, 37, 23}, {}, 5},          // no frame, odd and small
+        {5, 5, 2, 0.5, true, {0, 0, 5, 5}, {}, 0},               // one pixel inside the frame
+        {191, 141, 2, 0.6, true, {0, 0, 191, 141}, {0, 0, 150, 100}, 0},  // only what is shown
+        {191, 141, 2, 0.6, true, {100, 90, 191, 141}, {0, 0, 150, 100}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.W << "x" << c.H << " part " << c.Part.left << "," << c.Part.top << ","
+                                          << c.Part.right << "," << c.Part.bottom << " bands " << c.Bands);
+        MotionFrame frame;
+        frame.Plan = PickMotionPlan(11, c.ZoomIn);
+        frame.Zoom = 0.25;
+        frame.Progress = c.Progress;
+        frame.FrameWidth = c.FrameWidth;
+        frame.Visible = c.Visible;
+        auto expected = MakeEmpty(c.W, c.H);
+        ASSERT_TRUE(DrawMotionFrame(*source, frame, *expected));
+        // The picture at (3, 2) of a frame with a margin of 3 and 5 pixels round it.
+        const int fw = c.W + 8, fh = c.H + 4;
+        const uint32_t untouched = 0x12345678u;
+        std::vector<uint32_t> pixels(size_t(fw) * size_t(fh), untouched);
+        Frame32 target;
+        target.Bits = reinterpret_cast<uint8_t*>(pixels.data());
+        target.Stride = ptrdiff_t(fw) * 4;
+        target.Left = 3, target.Top = 2, target.Width = c.W, target.Height = c.H;
+        if (c.Bands > 0) ForceParallelBands(c.Bands);
+        const bool drawn = DrawMotionFrameInto(*source, frame, target, c.Part);
+        ForceParallelBands(0);
+        ASSERT_TRUE(drawn);
+        ZRect shown = c.Part;
+        if (!c.Visible.IsEmpty())
+            shown = {std::max(shown.left, c.Visible.left), std::max(shown.top, c.Visible.top),
+                     std::min(shown.right, c.Visible.right), std::min(shown.bottom, c.Visible.bottom)};
+        for (int y = 0; y < fh; ++y)
+            for (int x = 0; x < fw; ++x) {
+                const int px = x - 3, py = y - 2;
+                const bool inside = px >= shown.left && px < shown.right && py >= shown.top && py < shown.bottom;
+                const uint32_t want = inside ? uint32_t(ModelGet(*expected, px, py)) | 0xFF000000u : untouched;
+                ASSERT_EQ(pixels[size_t(y) * size_t(fw) + size_t(x)], want) << x << "," << y;
+            }
+    }
+}
+
+TEST(MotionFrameDrawing, StraightIntoA32BitFrameRefusesWhatThe24BitFrameDrawsOtherwise) {
+    auto source = MakePicture(20, 20, [](int x, int y) { return Pixel(x, y, 1); });
+    ZIsm grey;
+    ASSERT_TRUE(grey.Create(ZISM_8BIT_GREY, 8, 8, 0, nullptr, 0, 0, kStoreAny));
+    std::vector<uint32_t> pixels(64, 0);
+    Frame32 target;
+    target.Bits = reinterpret_cast<uint8_t*>(pixels.data());
+    target.Stride = 32;
+    target.Width = 8, target.Height = 8;
+    MotionFrame frame;
+    frame.Plan = PickMotionPlan(1, true);
+    frame.Zoom = 0.1;
+    frame.FrameWidth = 4;  // no picture inside the frame
+    EXPECT_FALSE(DrawMotionFrameInto(*source, frame, target, {0, 0, 8, 8}));
+    target.Height = 9;
+    EXPECT_FALSE(DrawMotionFrameInto(*source, frame, target, {0, 0, 8, 8}));
+    frame.FrameWidth = 2;
+    EXPECT_FALSE(DrawMotionFrameInto(grey, frame, target, {0, 0, 8, 8}));
+    target.Height = 8;
+    EXPECT_TRUE(DrawMotionFrameInto(*source, frame, target, {0, 0, 8, 8}));
+    for (const uint32_t p : pixels) EXPECT_EQ(p >> 24, 0xFFu);
+    std::vector<uint32_t> before = pixels;
+    EXPECT_FALSE(DrawMotionFrameInto(grey, frame, target, {0, 0, 8, 8}));
+    EXPECT_EQ(pixels, before);  // nothing drawn
 }
 
 }  // namespace
