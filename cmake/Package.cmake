@@ -18,6 +18,8 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brisu)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Olvanu! Tandiro")
+# The project has no public address yet: a placeholder that lintian accepts, to be replaced
+# (with the copyright file's) before the package is published. No Homepage for the same reason.
 set(CPACK_PACKAGE_CONTACT "Olvanu! Tandiro developers <brisu@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen photo slide shows with transitions and music")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -26,7 +28,6 @@ set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/brisu/brisu")
 # Depends from the shared libraries the programs and plug-ins are linked with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # FluidSynth's General MIDI soundfont plays the MIDI sounds; Comic Neue is the captions'
