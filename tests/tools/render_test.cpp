@@ -371,6 +371,7 @@ TEST_F(RenderTool, ListTakesFoldersAndPictures) {
     EXPECT_LT(deep.find(dir + "/f/img10.jpg"), deep.find(dir + "/f/sub/a.png")) << deep;
     EXPECT_LT(deep.find(dir + "/f/sub/a.png"), deep.find(dir + "/one.gif")) << deep;
     EXPECT_NE(deep.find("\"index\":3"), std::string::npos) << deep;
+    EXPECT_NE(deep.find("\"title\":\"img10\""), std::string::npos) << deep;  // the file name stands in
 }
 
 TEST_F(RenderTool, ListFromAFolderWritesAListToEdit) {

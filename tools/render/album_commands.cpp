@@ -84,8 +84,16 @@ int RunList(const Args& args) {
     AlbumOptions options;
     options.Recurse = args.Has("--recursive");
     if (!list.LoadNamed(args.Positional, options, IsPictureByContent)) return 1;
+    const bool withTime = ReadSettings(SettingsFilePath()).ShowTime != 0;
     for (int i = 0; i < list.ItemCount(); ++i) {
-        const SlideItem& item = list.Item(i);
+        SlideItem item = list.Item(i);
+        // A photo of a folder shows the captions of its own data, as the show shows them.
+        if (item.CaptionsFromPhoto) {
+            const PhotoCaptions c = ReadPhotoCaptions(item.Path);
+            item.Title = c.Title.empty() ? TitleFromFileName(item.Path) : c.Title;
+            item.Date = ItalianDate(c.TakenAt, withTime);
+            item.Memo = c.Memo;
+        }
         std::printf("{\"index\":%d,\"path\":%s,\"title\":%s,\"date\":%s,\"memo\":%s}\n", i, Json(item.Path).c_str(),
                     Json(item.Title).c_str(), Json(item.Date).c_str(), Json(item.Memo).c_str());
     }
