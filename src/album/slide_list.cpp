@@ -1,9 +1,18 @@
 #include "slide_list.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "list_file.h"
 #include "string_table.h"
+
+namespace {
+bool IsSpecialFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode);
+}
+}  // namespace
 
 SlideList::SlideList(std::string programFolder, std::string programName, MessageBoxHost& messages)
     : ProgramFolder(std::move(programFolder)), ProgramName(std::move(programName)), Messages(messages) {}
@@ -42,7 +51,9 @@ bool SlideList::LoadAlbum(const std::vector<std::string>& arguments, const Album
 bool SlideList::LoadNamed(const std::vector<std::string>& names, const AlbumOptions& options,
                           const PictureProbe& probe) {
     if (names.empty()) return LoadList("");
-    if (names.size() == 1 && IsListFile(names[0], probe)) return LoadList(names[0]);
+    // One name that is neither a folder nor a regular file (a device, a FIFO) can only be
+    // meant as the list, one that cannot be read: message 109, as for /lst:.
+    if (names.size() == 1 && (IsListFile(names[0], probe) || IsSpecialFile(names[0]))) return LoadList(names[0]);
     return LoadAlbum(names, options, probe);
 }
 

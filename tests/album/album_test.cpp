@@ -156,7 +156,18 @@ TEST_F(SpecialListTest, OnlyARegularFileOfAListsSizeIsRead) {
         ASSERT_EQ(messages.Shown.size(), 1u) << path;
         EXPECT_EQ(messages.Shown[0].Text, "Impossibile aprire " + path);
     }
-    // A list just below the limit's kind: an ordinary file, read as before.
+    // Named alone as the album (not by /lst:), a device or a FIFO under any name is taken
+    // as the list: message 109 too.
+    const std::string bare = dir + "pipe";
+    ASSERT_EQ(mkfifo(bare.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), bare, fifo}) {
+        FakeMessages messages;
+        SlideList list("/p/", "Brisu", messages);
+        EXPECT_FALSE(list.LoadNamed({path}, {}, nullptr)) << path;
+        ASSERT_EQ(messages.Shown.size(), 1u) << path;
+        EXPECT_EQ(messages.Shown[0].Text, "Impossibile aprire " + path);
+    }
+    // An ordinary file is read as before.
     std::ofstream(dir + "small.lst") << "!a.jpg\n";
     FakeMessages messages;
     SlideList list("/p/", "Brisu", messages);
