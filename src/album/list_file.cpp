@@ -6,16 +6,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 #include "text_encoding.h"
 
 namespace {
-void ApplyLine(const std::string& piece, std::vector<SlideItem>& slides, bool& started) {
+void ApplyLine(std::string_view piece, std::vector<SlideItem>& slides, bool& started) {
     if (piece.empty()) return;
-    const std::string value = piece.substr(1);
+    const std::string_view value = piece.substr(1);
     switch (piece[0]) {
         case '!':
-            slides.push_back(SlideItem{value, "", "", "", false});
+            slides.emplace_back().Path = value;
             started = true;
             break;
         case '@': if (started) slides.back().Title = value, slides.back().HasTitleLine = true; break;
@@ -23,6 +24,15 @@ void ApplyLine(const std::string& piece, std::vector<SlideItem>& slides, bool& s
         case '#': if (started) slides.back().Memo = value, slides.back().HasMemoLine = true; break;
         default: break;  // comments
     }
+}
+
+// A line of plain ASCII short enough to be one piece: most lines of most lists, taken
+// as they are (a list of a million lines is read in a fraction of a second).
+bool PlainShortLine(std::string_view line) {
+    if (line.size() > kListPieceLength) return false;
+    for (const char c : line)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
 }
 }  // namespace
 
@@ -32,16 +42,24 @@ std::vector<SlideItem> ParseList(const std::string& text) {
     size_t start = 0;
     // A UTF-8 byte order mark would otherwise stand as the first line's tag.
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
+    size_t starts = text.compare(start, 1, "!") == 0 ? 1 : 0;
+    for (size_t at = text.find("\n!", start); at != std::string::npos; at = text.find("\n!", at + 2)) ++starts;
+    slides.reserve(starts);
+    const std::string_view all(text);
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (end < text.size() && !line.empty() && line.back() == '\r') line.pop_back();
+        std::string_view line = all.substr(start, end - start);
+        if (end < text.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         start = end + 1;
-        const std::string decoded = DecodeListLine(line);
+        if (PlainShortLine(line)) {
+            ApplyLine(line, slides, started);
+            continue;
+        }
+        const std::string decoded = DecodeListLine(std::string(line));
         for (size_t at = 0; at < decoded.size();) {
             const size_t next = Utf8Prefix(decoded, at, kListPieceLength);
-            ApplyLine(decoded.substr(at, next - at), slides, started);
+            ApplyLine(std::string_view(decoded).substr(at, next - at), slides, started);
             at = next;
         }
     }

@@ -19,13 +19,14 @@ SlideList::SlideList(std::string programFolder, std::string programName, Message
 
 bool SlideList::LoadList(const std::string& path) {
     const std::string file = path.empty() ? DefaultListPath() : path;
-    const auto slides = ReadListFile(file);
+    auto slides = ReadListFile(file);
     if (!slides) {
         Messages.ShowMessage(FormatString(109, {file}), ProgramName, MessageButtons::Ok, MessageIcon::None);
         return false;
     }
     Items.clear();
-    for (const SlideItem& slide : *slides) Items.push_back(std::make_unique<SlideItem>(slide));
+    Items.reserve(slides->size());
+    for (SlideItem& slide : *slides) Items.push_back(std::make_unique<SlideItem>(std::move(slide)));
     LastIndex = int32_t(Items.size()) - 1;
     if (LastIndex < 0) {
         Messages.ShowMessage(FormatString(110, {file}), ProgramName, MessageButtons::Ok, MessageIcon::None);

@@ -11,8 +11,13 @@
 
 class GoneFolder {
 public:
-    bool Holds(const std::string& path) const { return !Gone.empty() && FolderOf(path) == Gone; }
+    // (Compared in place: a million paths cost no copies.)
+    bool Holds(const std::string& path) const {
+        return !Gone.empty() && path.size() > Gone.size() && path.compare(0, Gone.size(), Gone) == 0 &&
+               path.find('/', Gone.size()) == std::string::npos;
+    }
     void Unreadable(const std::string& path) {
+        if (Holds(path)) return;
         const std::string folder = FolderOf(path);
         if (folder.empty() || folder == Gone) return;
         if (folder == Last) {

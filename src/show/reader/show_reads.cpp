@@ -103,7 +103,8 @@ ShowCore::ReadTaken ShowCore::TakeRead() {
         ReadBatch = 1;
         return ReadTaken::Kept;
     }
-    ReadBatch = std::min(ReadBatch * 2, 1 << 20);
+    // Eight times as many each round: a million unreadable slides take seven rounds.
+    ReadBatch = std::min(ReadBatch * 8, 1 << 21);
     if (advancedTo) {
         // The list advances again, from the slide before, to whatever now follows it.
         SetPhase(1);
