@@ -3,6 +3,7 @@
 // every orientation; transparency over black; the RAW preview rule; damaged and
 // oversized files refused.
 #include <dlfcn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -269,6 +270,35 @@ bool Patch(std::vector<uint8_t>& file, const std::string& after, const std::vect
             return true;
         }
     return false;
+}
+
+// An HEIC whose primary image became an overlay ("iovl") declaring a canvas of nearly
+// 32768 x 32768 under a 16 x 24 picture (632 bytes, found by fuzzing): libheif would fill
+// gigabytes of canvas for it. It is read, or refused, in a few megabytes.
+TEST_F(Formats, AnOverlayCannotDeclareAHugeCanvas) {
+    const char* data = std::getenv("BRISU_TEST_DATA");
+    ASSERT_NE(data, nullptr);
+    const std::string path = std::string(data) + "/heif/overlay-huge-canvas.heic";
+    ASSERT_FALSE(ReadBytes(path).empty());
+    // In a child of its own, its peak memory counted from the start of the read.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+        if (!clear || std::fputs("5", clear) < 0 || std::fclose(clear) != 0) _exit(2);  // the peak starts again
+        ZIsm im;
+        LoadWithCommonDecoder(im, path);
+        std::FILE* status = std::fopen("/proc/self/status", "r");
+        char line[256];
+        long peakKb = -1;
+        while (status && std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmHWM: %ld", &peakKb) == 1) break;
+        if (status) std::fclose(status);
+        _exit(peakKb < 0 ? 3 : peakKb > 400 * 1024 ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST_F(Formats, DamagedAndOversizedFilesAreRefused) {

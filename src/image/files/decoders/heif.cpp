@@ -59,7 +59,12 @@ struct Heif {
         if (heif_context_read_from_memory_without_copy(Context, d.data(), d.size(), nullptr).code != heif_error_Ok ||
             heif_context_get_primary_image_handle(Context, &Primary).code != heif_error_Ok)
             return false;
-        return WithinWork(Width(), Height(), int64_t(d.size()), kPixelsPerByte);
+        if (!WithinWork(Width(), Height(), int64_t(d.size()), kPixelsPerByte)) return false;
+        // The pictures the primary image is made of (an overlay's canvas, a grid's tiles)
+        // are no larger than it; an overlay declaring a canvas of 32767 x 32767 under a
+        // small picture would otherwise take gigabytes before anything is drawn.
+        heif_context_set_maximum_image_size_limit(Context, std::max(Width(), Height()) + 1);
+        return true;
     }
     // The size after the file's transformations.
     int Width() const { return heif_image_handle_get_width(Primary); }
