@@ -1,6 +1,7 @@
 // The decoders on the files users bring: BMPs of every depth, packing and header, CMYK
 // and YCCK JPEGs, and hostile files that declare more than they hold.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <turbojpeg.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -378,6 +379,24 @@ TEST_F(Decoders, HostileJpegsAreRefusedByTheirHeader) {
         EXPECT_FALSE(LoadWithCommonDecoder(im, path));
         EXPECT_FALSE(im.HasPicture());
     }
+}
+
+// An HEIF whose nclx colour values libheif does not know (found by fuzzing): libheif makes
+// the colour record and then reports an error; the record is freed all the same (the
+// sanitizer build's leak check sees it).
+TEST_F(Decoders, AnHeifColourRecordRefusedByLibheifIsFreed) {
+    const char* data = std::getenv("BRISU_TEST_DATA");
+    ASSERT_NE(data, nullptr);
+    const std::string path = std::string(data) + "/heif/nclx-unknown-primaries.heic";
+    const int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    struct stat info {};
+    ASSERT_EQ(fstat(fd, &info), 0);
+    const decoders::Source source{fd, int64_t(info.st_size)};
+    ASSERT_NE(decoders::HeifFormat().ReadColour, nullptr);
+    ColourDescription colour;
+    decoders::HeifFormat().ReadColour(source, colour);
+    close(fd);
 }
 
 // The bounds on a file's scans, at their edges: scans coding 64 times the blocks of a large

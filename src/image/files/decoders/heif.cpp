@@ -20,6 +20,9 @@ namespace {
 constexpr int64_t kPixelsPerByte = 1024;
 // libheif refuses pictures wider or taller than this before it allocates anything.
 constexpr int kLibraryMaxSide = 32768;
+// How much larger than the picture its parts may be, in pixels each way: the edge tiles of a
+// grid reach past it, coded pictures are padded to whole coding blocks.
+constexpr int kMargin = 1024;
 
 bool Probe(const uint8_t* h, size_t n) {
     if (n < 12 || std::memcmp(h + 4, "ftyp", 4) != 0) return false;
@@ -60,10 +63,11 @@ struct Heif {
             heif_context_get_primary_image_handle(Context, &Primary).code != heif_error_Ok)
             return false;
         if (!WithinWork(Width(), Height(), int64_t(d.size()), kPixelsPerByte)) return false;
-        // The pictures the primary image is made of (an overlay's canvas, a grid's tiles)
-        // are no larger than it; an overlay declaring a canvas of 32767 x 32767 under a
-        // small picture would otherwise take gigabytes before anything is drawn.
-        heif_context_set_maximum_image_size_limit(Context, std::max(Width(), Height()) + 1);
+        // The pictures the primary image is made of (an overlay's canvas, a grid's tiles,
+        // a coded picture padded to whole coding blocks) are hardly larger than it; an
+        // overlay declaring a canvas of 32767 x 32767 under a small picture would otherwise
+        // take gigabytes before anything is drawn.
+        heif_context_set_maximum_image_size_limit(Context, std::min(kLibraryMaxSide, std::max(Width(), Height()) + kMargin));
         return true;
     }
     // The size after the file's transformations.
@@ -157,8 +161,10 @@ bool ReadColour(const Source& source, ColourDescription& colour) {
         colour.Kind = ColourKind::Coded;
         colour.Primaries = int(nclx->color_primaries);
         colour.Transfer = int(nclx->transfer_characteristics);
-        heif_nclx_color_profile_free(nclx);
     }
+    // libheif makes the record before it finds values it does not know, and then reports
+    // an error with the record made: it is freed whatever the answer.
+    if (nclx) heif_nclx_color_profile_free(nclx);
     return true;
 }
 }  // namespace
