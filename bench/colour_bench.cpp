@@ -47,31 +47,34 @@ const std::string& TaggedPhotoPath() {
     return path;
 }
 
-double PrepareMs(const std::string& path, bool manage) {
+double PrepareMs(const std::string& path, bool manage, bool later) {
     const auto start = std::chrono::steady_clock::now();
     ZIsm picture;
     ReducedRead read = ReadForView(1, 1080);
     read.ManageColour = manage;
+    read.ColourLater = later;
     LoadWithCommonDecoder(picture, path, read);
-    PreparePicture(picture, 1, 1080, {read.OwnWidth, read.OwnHeight});
+    PreparePicture(picture, 1, 1080, {read.OwnWidth, read.OwnHeight}, PendingColour(read));
     benchmark::DoNotOptimize(picture.DataBlock->Data);
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Plain file and P3 file alternating; with `manage` 0 the P3 file is read as stored.
+// Plain file and P3 file alternating; with 0 the P3 file is read as stored, with 1 its
+// colours are converted as the show does (on the scaled picture), with 2 on the
+// picture as read.
 void BM_PrepareSlideWithProfile(benchmark::State& state) {
-    const bool manage = state.range(0) != 0;
+    const bool manage = state.range(0) != 0, later = state.range(0) == 1;
     TaggedPhotoPath();
     double plain = 0, tagged = 0;
     for (auto _ : state) {
-        plain += PrepareMs(PhotoPath(), manage);
-        tagged += PrepareMs(TaggedPhotoPath(), manage);
+        plain += PrepareMs(PhotoPath(), manage, later);
+        tagged += PrepareMs(TaggedPhotoPath(), manage, later);
     }
     const double n = double(state.iterations());
     state.counters["plain_ms"] = plain / n;
     state.counters["p3_ms"] = tagged / n;
     state.counters["ratio"] = tagged / plain;
 }
-BENCHMARK(BM_PrepareSlideWithProfile)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_PrepareSlideWithProfile)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "motion_path.h"
+#include "picture_colour.h"
 
 ZSize ScaleTarget(int viewSize, int screenHeight, ZSize picture, ZSize ownSize) {
     ZSize target = ownSize;
@@ -46,9 +47,18 @@ void DrawFrame(ZIsm& picture) {
     }
 }
 
-bool PreparePicture(ZIsm& picture, int viewSize, int screenHeight, ZSize fileSize) {
+bool PreparePicture(ZIsm& picture, int viewSize, int screenHeight, ZSize fileSize, const ColourDescription* pendingColour) {
     if (!picture.MakeTrueColour()) return false;
+    bool scaleFirst = false;
+    if (pendingColour && viewSize != kViewOwnSize) {
+        const ZSize present{picture.Width(), picture.Height};
+        const ZSize own = fileSize.Width > 0 && fileSize.Height > 0 ? fileSize : present;
+        const ZSize target = ScaleTarget(viewSize, screenHeight, own, own);
+        scaleFirst = int64_t(target.Width) * target.Height < int64_t(present.Width) * present.Height;
+    }
+    if (pendingColour && !scaleFirst) BringToSrgb(picture, *pendingColour);
     if (viewSize != kViewOwnSize && !ScalePicture(picture, viewSize, screenHeight, fileSize)) return false;
+    if (pendingColour && scaleFirst) BringToSrgb(picture, *pendingColour);
     DrawFrame(picture);
     return true;
 }

@@ -32,7 +32,17 @@ bool ScalePicture(ZIsm& picture, int viewSize, int screenHeight, ZSize size);
 void DrawFrame(ZIsm& picture);
 
 // True colour, the view size (unless 3), then the frame. `fileSize` as for ScalePicture.
-bool PreparePicture(ZIsm& picture, int viewSize, int screenHeight, ZSize fileSize = {});
+// `pendingColour`, when given, is the colour description of rows not yet brought to
+// sRGB (a read with ColourLater): they are converted on whichever of the picture as read
+// and as scaled has fewer pixels, the transform costing the same for every pixel.
+bool PreparePicture(ZIsm& picture, int viewSize, int screenHeight, ZSize fileSize = {},
+                    const ColourDescription* pendingColour = nullptr);
+
+// The colour description PreparePicture is to apply after a read: the read's when its
+// rows were left for the caller, none otherwise.
+inline const ColourDescription* PendingColour(const ReducedRead& read) {
+    return read.ColourPending ? &read.Colour : nullptr;
+}
 
 // The read of a picture for a view size: at the smallest reduced size that still holds
 // the view size's target in both directions, so that the scaler does the last shrink from

@@ -7,6 +7,7 @@
 #include "bmp.h"
 #include "picture_files.h"
 #include "commands.h"
+#include "picture_colour.h"
 #include "picture_prep.h"
 
 // The format decoder inside the common decoder that reads the file; empty when unknown.
@@ -91,12 +92,19 @@ int RunScale(const Args& args) {
     ZIsm picture;
     ReducedRead read;
     read.ManageColour = ManageColour(args);
-    if (!LoadWithCommonDecoder(picture, args.Positional[0], read) && !LoadFile(picture, args.Positional[0]))
-        return Fail("cannot read " + args.Positional[0]);
+    read.ColourLater = true;
+    if (!LoadWithCommonDecoder(picture, args.Positional[0], read)) {
+        read.ColourPending = false;
+        if (!LoadFile(picture, args.Positional[0])) return Fail("cannot read " + args.Positional[0]);
+    }
     if (!picture.MakeTrueColour()) return Fail("cannot make " + args.Positional[0] + " true-colour");
+    // The colours are brought to sRGB on whichever of the two has fewer pixels.
+    const bool colourFirst = int64_t(width) * height >= int64_t(picture.Width()) * picture.Height;
+    if (read.ColourPending && colourFirst) BringToSrgb(picture, read.Colour);
     ZIsm scaled;
     if (!scaled.Create(ZISM_24BIT, width, height, 0, nullptr, 0, 0, kStoreAny) || !scaled.Scale(&picture))
         return Fail("cannot scale to " + std::to_string(width) + "x" + std::to_string(height));
+    if (read.ColourPending && !colourFirst) BringToSrgb(scaled, read.Colour);
     if (!SaveTrueColourBmp(scaled, args.Positional[1])) return Fail("cannot write " + args.Positional[1]);
     return 0;
 }
@@ -115,10 +123,12 @@ int RunPrepare(const Args& args) {
     // --full-decode asks for the whole picture.
     ReducedRead read = ReadForView(viewSize, screenHeight, args.Has("--full-decode"));
     read.ManageColour = ManageColour(args);
+    read.ColourLater = true;
     ZSize fileSize;
-    if (LoadWithCommonDecoder(picture, args.Positional[0], read)) fileSize = {read.OwnWidth, read.OwnHeight};
+    const ColourDescription* pending = nullptr;
+    if (LoadWithCommonDecoder(picture, args.Positional[0], read)) fileSize = {read.OwnWidth, read.OwnHeight}, pending = PendingColour(read);
     else if (!LoadFile(picture, args.Positional[0])) return Fail("cannot read " + args.Positional[0]);
-    if (!PreparePicture(picture, viewSize, screenHeight, fileSize)) return Fail("cannot prepare " + args.Positional[0]);
+    if (!PreparePicture(picture, viewSize, screenHeight, fileSize, pending)) return Fail("cannot prepare " + args.Positional[0]);
     if (!SaveTrueColourBmp(picture, args.Positional[1])) return Fail("cannot write " + args.Positional[1]);
     return 0;
 }

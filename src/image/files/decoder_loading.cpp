@@ -113,8 +113,11 @@ void TakeColours(ZIsm& picture, ReducedRead* read, Ask ask) {
     std::memset(&record, 0, sizeof record);
     record.Size = sizeof record;
     const ColourDescription colour = ask(record) ? TakeColour(record) : (std::free(record.Profile), ColourDescription());
-    if (!read || read->ManageColour) BringToSrgb(picture, colour);
     if (read) read->Colour = colour;
+    if (read && !read->ManageColour) return;
+    // True-colour rows the caller converts itself, on the fewer pixels of its scaled copy.
+    if (read && read->ColourLater && picture.ImageType == ZISM_24BIT) read->ColourPending = colour.Kind != ColourKind::None;
+    else BringToSrgb(picture, colour);
 }
 
 // Picks the scale of a reduced read: the header at the scale that ReducedScale gives,
@@ -122,7 +125,7 @@ void TakeColours(ZIsm& picture, ReducedRead* read, Ask ask) {
 // short); 8, and `full` left as it is, when the read is at full size.
 template <class HeaderAt>
 int ChooseScale(ReducedRead& read, int ownWidth, int ownHeight, HeaderAt headerAt) {
-    read.OwnWidth = ownWidth, read.OwnHeight = ownHeight, read.Scale = 8;
+    read.OwnWidth = ownWidth, read.OwnHeight = ownHeight, read.Scale = 8, read.ColourPending = false;
     if (!read.AtLeast) return 8;
     int minWidth = ownWidth, minHeight = ownHeight;
     read.AtLeast(ownWidth, ownHeight, minWidth, minHeight);

@@ -35,6 +35,12 @@ struct ReducedRead {
     // Whether the pixels are brought to sRGB as the file's colour description says (off:
     // shown as they are stored, as before colours were managed).
     bool ManageColour = true;
+    // Whether the rows of a true-colour picture are left as stored for the caller, who
+    // brings them to sRGB by `Colour` on fewer pixels (after scaling it down); palettes
+    // are converted all the same. The read then sets `ColourPending` when the rows still
+    // need it.
+    bool ColourLater = false;
+    bool ColourPending = false;
     // Filled by the read: the picture's own size, and the eighths of it that were read.
     int OwnWidth = 0, OwnHeight = 0;
     int Scale = 8;

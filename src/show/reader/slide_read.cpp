@@ -11,12 +11,15 @@ bool ReadSlidePicture(ZJpegIsm& picture, const std::string& path, const SlideRea
     const double zoom = motionSource ? params.MotionZoom : 0;
     ReducedRead read = ReadForView(params.ViewSize, params.ScreenHeight, params.FullDecode, zoom);
     read.ManageColour = params.ManageColour;
+    // The colours are brought to sRGB after the scaling when it leaves fewer pixels; a
+    // photo that is to move keeps the read's colours for its motion source too.
+    read.ColourLater = !motionSource;
     if (!(params.UseJpegRoute ? picture.LoadJpegFast(path, read) : LoadWithCommonDecoder(picture, path, read)))
         return false;
     fileSize = {read.OwnWidth, read.OwnHeight};
     if (motionSource) *motionSource = MakeMotionSource(picture, params.ViewSize, params.ScreenHeight, fileSize, zoom);
     // A picture that cannot be prepared (no memory for the scaled copy) is shown as read.
-    PreparePicture(picture, params.ViewSize, params.ScreenHeight, fileSize);
+    PreparePicture(picture, params.ViewSize, params.ScreenHeight, fileSize, PendingColour(read));
     return true;
 }
 
