@@ -26,3 +26,9 @@ QRect ShowWindowRect(const QRect& screen, const QList<QRect>& others) {
     }
     return QRect(screen.x(), screen.y(), screen.width() + (right ? 1 : 0), screen.height() + (bottom ? 1 : 0));
 }
+
+QRect ShowWindowRectAmongScreens(const QRect& screen) {
+    QList<QRect> others;
+    for (QScreen* s : QGuiApplication::screens()) others << s->geometry();
+    return ShowWindowRect(screen, others);
+}

@@ -19,3 +19,5 @@ QScreen* ChooseShowScreen(int number);
 // window then stops at the screen's edge rather than show a column or row on the
 // neighbour. Logical pixels.
 QRect ShowWindowRect(const QRect& screen, const QList<QRect>& others);
+// ShowWindowRect of `screen` among the geometries of all the system's screens.
+QRect ShowWindowRectAmongScreens(const QRect& screen);

@@ -327,9 +327,7 @@ void CShowWnd::ShowOn(const QRect& g) {
         // One pixel past the screen each way, but not onto a neighbouring screen. Set
         // before showing: without a window manager a full-screen request keeps the
         // default size.
-        QList<QRect> others;
-        for (QScreen* s : QGuiApplication::screens()) others << s->geometry();
-        setGeometry(ShowWindowRect(g, others));
+        setGeometry(ShowWindowRectAmongScreens(g));
         show();
     }
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
@@ -519,9 +517,7 @@ void CShowWnd::PlaceOn(QScreen* screen) {
         setGeometry(g);
         if (!isMinimized()) showFullScreen();
     } else {
-        QList<QRect> others;
-        for (QScreen* s : QGuiApplication::screens()) others << s->geometry();
-        setGeometry(ShowWindowRect(g, others));
+        setGeometry(ShowWindowRectAmongScreens(g));
     }
     if (isMinimized()) {
         RelayoutPending = true;  // laid out again when it comes back
