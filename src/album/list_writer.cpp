@@ -4,7 +4,7 @@
 #include "text_encoding.h"
 
 std::string ListValue(const std::string& text) {
-    std::string flat = IsValidUtf8(text) ? text : Windows1252ToUtf8(text);
+    std::string flat = DecodeListLine(text);
     for (char& c : flat)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     return flat.substr(0, Utf8Prefix(flat, 0, kMaxListValue));

@@ -31,8 +31,6 @@ void SetUpExiv2() {
     });
 }
 
-std::string Utf8(const std::string& text) { return IsValidUtf8(text) ? text : Windows1252ToUtf8(text); }
-
 // A text with its trailing NULs gone (EXIF ASCII values keep their terminator).
 std::string Trimmed(std::string text) {
     while (!text.empty() && text.back() == '\0') text.pop_back();
@@ -53,7 +51,7 @@ std::string LangAlt(const Exiv2::XmpData& xmp, const char* key) {
 void FromExif(const Exiv2::ExifData& exif, PhotoFields& f) {
     auto text = [&](const char* key) {
         const auto it = exif.findKey(Exiv2::ExifKey(key));
-        return it == exif.end() ? std::string() : Utf8(Trimmed(it->toString()));
+        return it == exif.end() ? std::string() : DecodeListLine(Trimmed(it->toString()));
     };
     f.ExifImageDescription = text("Exif.Image.ImageDescription");
     f.ExifDateTimeOriginal = text("Exif.Photo.DateTimeOriginal");
@@ -61,9 +59,9 @@ void FromExif(const Exiv2::ExifData& exif, PhotoFields& f) {
     const auto comment = exif.findKey(Exiv2::ExifKey("Exif.Photo.UserComment"));
     if (comment != exif.end()) {
         if (const auto* value = dynamic_cast<const Exiv2::CommentValue*>(&comment->value()))
-            f.ExifUserComment = Utf8(Trimmed(value->comment()));  // the character-code prefix decoded
+            f.ExifUserComment = DecodeListLine(Trimmed(value->comment()));  // the character-code prefix decoded
         else
-            f.ExifUserComment = Utf8(Trimmed(comment->toString()));
+            f.ExifUserComment = DecodeListLine(Trimmed(comment->toString()));
     }
 }
 
@@ -71,7 +69,7 @@ void FromIptc(const Exiv2::IptcData& iptc, PhotoFields& f) {
     // Texts are UTF-8 when the envelope says so (ESC % G), and then as the bytes decide.
     auto text = [&](const char* key) {
         const auto it = iptc.findKey(Exiv2::IptcKey(key));
-        return it == iptc.end() ? std::string() : Utf8(it->toString());
+        return it == iptc.end() ? std::string() : DecodeListLine(it->toString());
     };
     f.IptcObjectName = text("Iptc.Application2.ObjectName");
     f.IptcCaption = text("Iptc.Application2.Caption");

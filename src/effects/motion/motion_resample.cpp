@@ -59,26 +59,19 @@ void BlendRows(const uint8_t* a, const uint8_t* b, int weight, int16_t* out, int
 inline uint8_t Round(int32_t sum) { return uint8_t((sum + (1 << (2 * kShift - 1))) >> (2 * kShift)); }
 
 // The horizontal pass: each output pixel from two neighbours of the blended row; the
-// weights of a pixel are (first's, second's) as the low and high halves of a word.
+// weights of a pixel are (first's, second's) as the low and high halves of a word. Into
+// 24-bit pixels, or 32-bit ones with the fourth byte 0xFF.
+template <int PixelBytes>
 void BlendColumnsScalar(const int16_t* v, const int* first, const uint32_t* weights, uint8_t* out, int n) {
+    static_assert(PixelBytes == 3 || PixelBytes == 4);
     for (int i = 0; i < n; ++i) {
         const int16_t* p = v + first[i] * 3;
         const int32_t wa = int32_t(weights[i] & 0xFFFF), wb = int32_t(weights[i] >> 16);
-        out[3 * i] = Round(p[0] * wa + p[3] * wb);
-        out[3 * i + 1] = Round(p[1] * wa + p[4] * wb);
-        out[3 * i + 2] = Round(p[2] * wa + p[5] * wb);
-    }
-}
-
-// The same into 32-bit pixels, the fourth byte 0xFF.
-void BlendColumnsScalar32(const int16_t* v, const int* first, const uint32_t* weights, uint8_t* out, int n) {
-    for (int i = 0; i < n; ++i) {
-        const int16_t* p = v + first[i] * 3;
-        const int32_t wa = int32_t(weights[i] & 0xFFFF), wb = int32_t(weights[i] >> 16);
-        out[4 * i] = Round(p[0] * wa + p[3] * wb);
-        out[4 * i + 1] = Round(p[1] * wa + p[4] * wb);
-        out[4 * i + 2] = Round(p[2] * wa + p[5] * wb);
-        out[4 * i + 3] = 0xFF;
+        uint8_t* o = out + PixelBytes * i;
+        o[0] = Round(p[0] * wa + p[3] * wb);
+        o[1] = Round(p[1] * wa + p[4] * wb);
+        o[2] = Round(p[2] * wa + p[5] * wb);
+        if constexpr (PixelBytes == 4) o[3] = 0xFF;
     }
 }
 
@@ -108,7 +101,7 @@ __attribute__((target("ssse3"))) void BlendColumnsSsse3(const int16_t* v, const 
         const uint32_t tail = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 8)));
         std::memcpy(out + 3 * i + 8, &tail, 4);
     }
-    BlendColumnsScalar(v, first + i, weights + i, out + 3 * i, n - i);
+    BlendColumnsScalar<3>(v, first + i, weights + i, out + 3 * i, n - i);
 }
 
 // The same into 32-bit pixels: a pixel's three channels and its fourth byte, 0xFF.
@@ -123,7 +116,7 @@ __attribute__((target("ssse3"))) void BlendColumnsSsse3x32(const int16_t* v, con
                                              BlendPixelSsse3(v + first[i + 3] * 3, weights[i + 3]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_or_si128(_mm_packus_epi16(low, high), alpha));
     }
-    BlendColumnsScalar32(v, first + i, weights + i, out + 4 * i, n - i);
+    BlendColumnsScalar<4>(v, first + i, weights + i, out + 4 * i, n - i);
 }
 #endif
 
@@ -132,7 +125,7 @@ void BlendColumns(const int16_t* v, const int* first, const uint32_t* weights, u
     static const bool ssse3 = __builtin_cpu_supports("ssse3");
     if (ssse3) return BlendColumnsSsse3(v, first, weights, out, n);
 #endif
-    BlendColumnsScalar(v, first, weights, out, n);
+    BlendColumnsScalar<3>(v, first, weights, out, n);
 }
 
 void BlendColumns32(const int16_t* v, const int* first, const uint32_t* weights, uint8_t* out, int n) {
@@ -140,7 +133,7 @@ void BlendColumns32(const int16_t* v, const int* first, const uint32_t* weights,
     static const bool ssse3 = __builtin_cpu_supports("ssse3");
     if (ssse3) return BlendColumnsSsse3x32(v, first, weights, out, n);
 #endif
-    BlendColumnsScalar32(v, first, weights, out, n);
+    BlendColumnsScalar<4>(v, first, weights, out, n);
 }
 
 // The resampling itself, for a destination of dw x dh pixels of `bytes` (3 or 4) each:
