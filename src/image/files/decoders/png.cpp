@@ -20,6 +20,22 @@ void Fail(png_structp png, png_const_charp) { longjmp(png_jmpbuf(png), 1); }
 
 bool Probe(const uint8_t* h, size_t n) { return n >= 8 && png_sig_cmp(h, 0, 8) == 0; }
 
+// Reads up to the first row; an error jumps to the caller's setjmp.
+void ReadInfo(png_structp png, png_infop pi, FileCursor& reader) {
+    png_set_read_fn(png, &reader, ReadCallback);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_read_info(png, pi);
+}
+
+// The cHRM chunk's white point and primaries, when there is one.
+bool ReadPrimaries(png_structp png, png_infop pi, ColourDescription& colour) {
+    double wx, wy, rx, ry, gx, gy, bx, by;
+    if (!png_get_cHRM(png, pi, &wx, &wy, &rx, &ry, &gx, &gy, &bx, &by)) return false;
+    colour.White[0] = wx, colour.White[1] = wy, colour.Red[0] = rx, colour.Red[1] = ry;
+    colour.Green[0] = gx, colour.Green[1] = gy, colour.Blue[0] = bx, colour.Blue[1] = by;
+    return true;
+}
+
 // One decoding pass: header only, or header and rows into the target.
 bool Decode(const Source& source, Info* info, const Target* target) {
     // The file is read as libpng asks for it, the rows decoded straight into the picture.
@@ -36,9 +52,7 @@ bool Decode(const Source& source, Info* info, const Target* target) {
         png_destroy_read_struct(&png, pi ? &pi : nullptr, nullptr);
         return false;
     }
-    png_set_read_fn(png, &reader, ReadCallback);
-    png_set_user_limits(png, kMaxSide, kMaxSide);
-    png_read_info(png, pi);
+    ReadInfo(png, pi, reader);
     png_uint_32 w, h;
     int depth, colour, interlace;
     png_get_IHDR(png, pi, &w, &h, &depth, &colour, &interlace, nullptr, nullptr);
@@ -136,9 +150,7 @@ bool ReadColour(const Source& source, ColourDescription& colour) {
         png_destroy_read_struct(&png, pi ? &pi : nullptr, nullptr);
         return false;
     }
-    png_set_read_fn(png, &reader, ReadCallback);
-    png_set_user_limits(png, kMaxSide, kMaxSide);
-    png_read_info(png, pi);
+    ReadInfo(png, pi, reader);
     int intent = 0;
     png_charp name = nullptr;
     int compression = 0;
@@ -154,18 +166,9 @@ bool ReadColour(const Source& source, ColourDescription& colour) {
     } else if (hasGamma && gamma > 0) {
         found.Kind = ColourKind::Chromaticities;
         found.Gamma = gamma;
-        double wx, wy, rx, ry, gx, gy, bx, by;
-        if (png_get_cHRM(png, pi, &wx, &wy, &rx, &ry, &gx, &gy, &bx, &by)) {
-            found.White[0] = wx, found.White[1] = wy, found.Red[0] = rx, found.Red[1] = ry;
-            found.Green[0] = gx, found.Green[1] = gy, found.Blue[0] = bx, found.Blue[1] = by;
-        }
-    } else {
-        double wx, wy, rx, ry, gx, gy, bx, by;
-        if (png_get_cHRM(png, pi, &wx, &wy, &rx, &ry, &gx, &gy, &bx, &by)) {
-            found.Kind = ColourKind::Chromaticities;  // with sRGB's curve
-            found.White[0] = wx, found.White[1] = wy, found.Red[0] = rx, found.Red[1] = ry;
-            found.Green[0] = gx, found.Green[1] = gy, found.Blue[0] = bx, found.Blue[1] = by;
-        }
+        ReadPrimaries(png, pi, found);
+    } else if (ReadPrimaries(png, pi, found)) {
+        found.Kind = ColourKind::Chromaticities;  // with sRGB's curve
     }
     png_destroy_read_struct(&png, &pi, nullptr);
     colour = std::move(found);
