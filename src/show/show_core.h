@@ -7,6 +7,7 @@
 // whether an outer loop goes on.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -312,6 +313,9 @@ private:
     bool EffectLoop(bool entering);
     // The move to slide `index` for GoToFirst and GoToLast.
     void GoToSlide(int index);
+    // A move by hand (next, previous, a slide): the timer stopped, the effects off unless
+    // between two slides, the steps taken as by hand, then the bar brought up to date.
+    void MoveByHand(const std::function<void()>& move);
     void ShowNotice(const std::string& text);
     // The input between two effect steps, once the clock has reached `untilMs`.
     void PumpInputUntil(double untilMs);

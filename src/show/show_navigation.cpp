@@ -49,12 +49,7 @@ bool ShowCore::CanGoPrevious() const {
     return ShownIndex() > 0 && !Slides.MarkedOnly;
 }
 
-void ShowCore::GoToNext() {
-    if (!Started || Closed) return;
-    if (!CanGoNext()) {
-        if (!AutoAdvance) AskEnd();
-        return;
-    }
+void ShowCore::MoveByHand(const std::function<void()>& move) {
     StopTimer();
     Platform.SetFocus();
     const bool between = Phase == 1;
@@ -64,31 +59,35 @@ void ShowCore::GoToNext() {
     // next button finishes it.
     ManualStep = wasManual || Paused || !between;
     Interrupted = false;
-    if (Phase == 3) {
-        Step(true);  // the entering slide first, then the one after it
-        StopTimer();
-    }
-    Step(true);
+    move();
     ManualStep = wasManual;
     UpdateBar(false, false);
 }
 
+void ShowCore::GoToNext() {
+    if (!Started || Closed) return;
+    if (!CanGoNext()) {
+        if (!AutoAdvance) AskEnd();
+        return;
+    }
+    MoveByHand([this] {
+        if (Phase == 3) {
+            Step(true);  // the entering slide first, then the one after it
+            StopTimer();
+        }
+        Step(true);
+    });
+}
+
 void ShowCore::GoToPrevious() {
     if (!CanGoPrevious()) return;
-    StopTimer();
-    Platform.SetFocus();
-    const bool between = Phase == 1;
-    const EffectsOff off(Settings, !between);
-    const bool wasManual = ManualStep;
-    ManualStep = wasManual || Paused || !between;
-    Interrupted = false;
-    // From the slide on the screen: during a leave effect the list has already advanced,
-    // and at the end of a timed show it has been rewound for the next play.
-    Slides.CurrentIndex = ShownIndex();
-    SetPhase(1);
-    Previous();
-    ManualStep = wasManual;
-    UpdateBar(false, false);
+    MoveByHand([this] {
+        // From the slide on the screen: during a leave effect the list has already advanced,
+        // and at the end of a timed show it has been rewound for the next play.
+        Slides.CurrentIndex = ShownIndex();
+        SetPhase(1);
+        Previous();
+    });
 }
 
 void ShowCore::GoToFirst() { GoToSlide(0); }
@@ -98,25 +97,18 @@ void ShowCore::GoToSlide(int index) {
     if (!Started || Closed || Slides.MarkedOnly || Slides.LastIndex < 0) return;
     index = std::clamp(index, 0, Slides.LastIndex);
     if (Phase == 1 && index == ShownIndex()) return;
-    StopTimer();
-    Platform.SetFocus();
-    const bool between = Phase == 1;
-    const EffectsOff off(Settings, !between);
-    const bool wasManual = ManualStep;
-    ManualStep = wasManual || Paused || !between;
-    Interrupted = false;
-    SetPhase(1);
-    // The picture of that slide becomes the next one; an unreadable one leaves the album
-    // and the one after it (for the last: the new last) is tried.
-    bool loaded = false;
-    for (int tries = Slides.LastIndex + 1; tries > 0 && !loaded; --tries) {
-        Slides.CurrentIndex = std::min(index, Slides.LastIndex) - 1;
-        loaded = LoadNext();
-    }
-    if (loaded) Step(true);
-    else Slides.CurrentIndex = std::max(ShownIndex(), 0);
-    ManualStep = wasManual;
-    UpdateBar(false, false);
+    MoveByHand([this, index] {
+        SetPhase(1);
+        // The picture of that slide becomes the next one; an unreadable one leaves the album
+        // and the one after it (for the last: the new last) is tried.
+        bool loaded = false;
+        for (int tries = Slides.LastIndex + 1; tries > 0 && !loaded; --tries) {
+            Slides.CurrentIndex = std::min(index, Slides.LastIndex) - 1;
+            loaded = LoadNext();
+        }
+        if (loaded) Step(true);
+        else Slides.CurrentIndex = std::max(ShownIndex(), 0);
+    });
 }
 
 void ShowCore::TogglePlayPause() {
