@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "decode.h"
+#include "heif_hevc.h"
 #include "library_limits.h"
 
 namespace decoders {
@@ -56,6 +57,7 @@ struct Heif {
     // Reads the file's boxes (not its pictures) and finds the primary image.
     bool Open(const Bytes& d) {
         if (!Context || d.empty()) return false;
+        RegisterHevcDecoder();
         heif_context_set_maximum_image_size_limit(Context, kLibraryMaxSide);
         // The tiles of a grid (what phones write) decode side by side, one per core.
         heif_context_set_max_decoding_threads(Context, DecodingThreads());
@@ -100,7 +102,13 @@ bool ReadPixels(const Source& source, const Target& t) {
     options->convert_hdr_to_8bit = deep ? 0 : 1;
     const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                                     : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
-    const heif_error error = heif_decode_image(heif.Primary, &heif.Image, heif_colorspace_RGB, chroma, options);
+    heif_error error;
+    {
+        // A single coded picture (most cameras' HEIC) decodes across the cores in libde265's
+        // own workers; a grid's tiles do so on libheif's threads instead, one worker each.
+        const HevcThreadsHere workers(DecodingThreads());
+        error = heif_decode_image(heif.Primary, &heif.Image, heif_colorspace_RGB, chroma, options);
+    }
     heif_decoding_options_free(options);
     if (error.code != heif_error_Ok || !heif.Image) return false;
     const int bits = heif_image_get_bits_per_pixel_range(heif.Image, heif_channel_interleaved);

@@ -1,0 +1,201 @@
+// Our HEVC decoder for libheif (libde265 with worker threads) against libheif's own: the
+// pictures it hands libheif, and the pixels the HEIF decoder delivers from them, are the
+// same byte for byte, for the chroma formats, depths and layouts HEIC files carry.
+#include <fcntl.h>
+#include <libheif/heif.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "decode.h"
+#include "heif_hevc.h"
+#include "temp_folder_test.h"
+
+namespace {
+
+struct Picture {
+    int Width, Height;
+    int Bits;          // 8 or 10
+    bool Mono;         // a grey picture, coded as 4:0:0
+    const char* Chroma;  // x265's chroma format for colour pictures: "420", "422", "444"
+    bool Alpha;        // an alpha picture beside it (a second HEVC stream)
+};
+
+// Smooth ramps with a little noise, so that every kind of block and filter comes into play.
+int Sample(int x, int y, int c, int top) {
+    const unsigned noise = (unsigned(x) * 2654435761u ^ unsigned(y) * 40503u ^ unsigned(c) * 977u) >> 27;
+    return int((unsigned(x * (c + 1) * 3 + y * (3 - c) * 2) + noise) % unsigned(top + 1));
+}
+
+bool Write(const std::string& path, const Picture& p) {
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_image* image = nullptr;
+    bool ok = heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok;
+    const int top = (1 << p.Bits) - 1;
+    auto fill = [&](heif_channel channel, int c) {
+        int stride = 0;
+        uint8_t* plane = heif_image_get_plane(image, channel, &stride);
+        for (int y = 0; y < p.Height; ++y)
+            for (int x = 0; x < p.Width; ++x) {
+                const int v = c < 0 ? (x + y) * top / (p.Width + p.Height) : Sample(x, y, c, top);
+                if (p.Bits == 8) plane[y * stride + x] = uint8_t(v);
+                else std::memcpy(plane + y * stride + 2 * x, &v, 2);  // little endian, as x86 stores it
+            }
+    };
+    if (p.Mono) {
+        ok = ok && heif_image_create(p.Width, p.Height, heif_colorspace_monochrome, heif_chroma_monochrome, &image).code ==
+                       heif_error_Ok;
+        ok = ok && heif_image_add_plane(image, heif_channel_Y, p.Width, p.Height, p.Bits).code == heif_error_Ok;
+        if (ok) fill(heif_channel_Y, 0);
+    } else {
+        ok = ok && heif_image_create(p.Width, p.Height, heif_colorspace_RGB, heif_chroma_444, &image).code == heif_error_Ok;
+        const heif_channel channels[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
+        for (int c = 0; c < 3 && ok; ++c) {
+            ok = heif_image_add_plane(image, channels[c], p.Width, p.Height, p.Bits).code == heif_error_Ok;
+            if (ok) fill(channels[c], c);
+        }
+        heif_encoder_set_parameter_string(encoder, "chroma", p.Chroma);
+    }
+    if (ok && p.Alpha) {
+        ok = heif_image_add_plane(image, heif_channel_Alpha, p.Width, p.Height, p.Bits).code == heif_error_Ok;
+        if (ok) fill(heif_channel_Alpha, -1);
+    }
+    if (ok) {
+        heif_encoder_set_lossy_quality(encoder, 70);
+        ok = heif_context_encode_image(context, image, encoder, nullptr, nullptr).code == heif_error_Ok &&
+             heif_context_write_to_file(context, path.c_str()).code == heif_error_Ok;
+    }
+    if (image) heif_image_release(image);
+    if (encoder) heif_encoder_release(encoder);
+    heif_context_free(context);
+    return ok;
+}
+
+// What libheif's chosen HEVC decoder made of the primary image: every plane's size, depth
+// and rows, and the colour values it took from the stream.
+struct Decoded {
+    heif_colorspace Space = heif_colorspace_undefined;
+    heif_chroma Chroma = heif_chroma_undefined;
+    std::vector<std::string> Planes;
+    std::string Nclx;
+};
+
+Decoded DecodePlanes(const std::string& path, const char* decoder, const Picture& p) {
+    Decoded out;
+    decoders::UseOwnHevcDecoder(std::strcmp(decoder, "brisu-libde265") == 0);
+    const heif_decoder_descriptor* chosen = nullptr;
+    EXPECT_EQ(heif_get_decoder_descriptors(heif_compression_HEVC, &chosen, 1), 1);
+    if (chosen) {
+        EXPECT_STREQ(heif_decoder_descriptor_get_id_name(chosen), decoder);
+    }
+    heif_context* context = heif_context_alloc();
+    heif_image_handle* primary = nullptr;
+    heif_image* image = nullptr;
+    EXPECT_EQ(heif_context_read_from_file(context, path.c_str(), nullptr).code, heif_error_Ok);
+    EXPECT_EQ(heif_context_get_primary_image_handle(context, &primary).code, heif_error_Ok);
+    {
+        const decoders::HevcThreadsHere workers(8);
+        // Asked for as coded, libheif hands on the decoder's planes as they are.
+        const heif_chroma chroma = p.Mono                                ? heif_chroma_monochrome
+                                   : std::strcmp(p.Chroma, "444") == 0 ? heif_chroma_444
+                                   : std::strcmp(p.Chroma, "422") == 0 ? heif_chroma_422
+                                                                       : heif_chroma_420;
+        EXPECT_EQ(heif_decode_image(primary, &image, p.Mono ? heif_colorspace_monochrome : heif_colorspace_YCbCr, chroma,
+                                    nullptr).code,
+                  heif_error_Ok);
+    }
+    if (image) {
+        out.Space = heif_image_get_colorspace(image);
+        out.Chroma = heif_image_get_chroma_format(image);
+        for (heif_channel channel : {heif_channel_Y, heif_channel_Cb, heif_channel_Cr, heif_channel_Alpha}) {
+            if (!heif_image_has_channel(image, channel)) continue;
+            const int w = heif_image_get_width(image, channel), h = heif_image_get_height(image, channel);
+            const int bits = heif_image_get_bits_per_pixel_range(image, channel);
+            std::string plane = std::to_string(channel) + ":" + std::to_string(w) + "x" + std::to_string(h) + "x" +
+                                std::to_string(bits) + ":";
+            int stride = 0;
+            const uint8_t* rows = heif_image_get_plane_readonly(image, channel, &stride);
+            for (int y = 0; y < h; ++y)
+                plane.append(reinterpret_cast<const char*>(rows) + size_t(y) * stride, size_t(w) * ((bits + 7) / 8));
+            out.Planes.push_back(std::move(plane));
+        }
+        heif_color_profile_nclx* nclx = nullptr;
+        if (heif_image_get_nclx_color_profile(image, &nclx).code == heif_error_Ok && nclx)
+            out.Nclx = std::to_string(nclx->color_primaries) + "/" + std::to_string(nclx->transfer_characteristics) +
+                       "/" + std::to_string(nclx->matrix_coefficients) + "/" + std::to_string(nclx->full_range_flag);
+        if (nclx) heif_nclx_color_profile_free(nclx);
+        heif_image_release(image);
+    }
+    if (primary) heif_image_handle_release(primary);
+    heif_context_free(context);
+    return out;
+}
+
+// The 24-bit rows the HEIF decoder delivers for the file.
+std::vector<uint8_t> DecodeRows(const std::string& path, const char* decoder) {
+    decoders::UseOwnHevcDecoder(std::strcmp(decoder, "brisu-libde265") == 0);
+    const int fd = open(path.c_str(), O_RDONLY);
+    struct stat st {};
+    EXPECT_EQ(fstat(fd, &st), 0);
+    const decoders::Source source{fd, int64_t(st.st_size)};
+    decoders::Info info;
+    std::vector<uint8_t> rows;
+    if (decoders::HeifFormat().ReadHeader(source, info)) {
+        const int64_t rowBytes = (int64_t(info.Width) * 3 + 3) / 4 * 4;
+        rows.assign(size_t(rowBytes * info.Height), 0);
+        const decoders::Target target{rows.data(), info.Width, info.Height, 24, rowBytes, true};
+        EXPECT_TRUE(decoders::HeifFormat().ReadPixels(source, target));
+    }
+    close(fd);
+    return rows;
+}
+
+class HevcDecoder : public TempFolderTest {
+protected:
+    void TearDown() override {
+        decoders::UseOwnHevcDecoder(true);
+        TempFolderTest::TearDown();
+    }
+};
+
+TEST_F(HevcDecoder, GivesLibheifThePicturesOfItsOwnDecoder) {
+    if (!heif_have_encoder_for_format(heif_compression_HEVC)) GTEST_SKIP() << "libheif here has no HEVC encoder";
+    decoders::RegisterHevcDecoder();
+    decoders::RegisterHevcDecoder();  // once is enough, twice is harmless
+    const struct {
+        const char* Name;
+        Picture Shape;
+    } cases[] = {
+        {"4:2:0, 8 bits", {640, 480, 8, false, "420", false}},
+        {"4:2:0, 8 bits, odd sides", {333, 251, 8, false, "420", false}},
+        {"4:2:0, 10 bits", {640, 480, 10, false, "420", false}},
+        {"4:4:4, 8 bits", {320, 240, 8, false, "444", false}},
+        {"4:2:2, 8 bits", {320, 240, 8, false, "422", false}},
+        {"grey (4:0:0)", {320, 240, 8, true, "", false}},
+        {"with alpha", {320, 240, 8, false, "420", true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = dir + "picture.heic";
+        ASSERT_TRUE(Write(path, c.Shape));
+        const Decoded theirs = DecodePlanes(path, "libde265", c.Shape);
+        const Decoded ours = DecodePlanes(path, "brisu-libde265", c.Shape);
+        ASSERT_EQ(theirs.Planes.size(), c.Shape.Mono ? 1u + c.Shape.Alpha : 3u + c.Shape.Alpha);
+        EXPECT_EQ(ours.Space, theirs.Space);
+        EXPECT_EQ(ours.Chroma, theirs.Chroma);
+        EXPECT_EQ(ours.Nclx, theirs.Nclx);
+        ASSERT_EQ(ours.Planes.size(), theirs.Planes.size());
+        for (size_t i = 0; i < ours.Planes.size(); ++i) EXPECT_TRUE(ours.Planes[i] == theirs.Planes[i]) << "plane " << i;
+        const std::vector<uint8_t> theirRows = DecodeRows(path, "libde265");
+        EXPECT_FALSE(theirRows.empty());
+        EXPECT_TRUE(DecodeRows(path, "brisu-libde265") == theirRows);
+    }
+}
+
+}  // namespace
