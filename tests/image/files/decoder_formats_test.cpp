@@ -1,5 +1,6 @@
 // The decoders on the files users bring: BMPs of every depth, packing and header, CMYK
 // and YCCK JPEGs, and hostile files that declare more than they hold.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <turbojpeg.h>
@@ -581,6 +582,55 @@ TEST_F(Decoders, HostileFilesAreRefusedFromTheirHeaders) {
     }
     // Reading them once cost 236 MB to 1.1 GB.
     EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
+}
+
+// The common decoder tells formats apart from their first bytes without the formats'
+// libraries, and hands each file to its format's plug-in: it must pick the decoder the
+// formats' own probes pick, in their order, for every kind of beginning.
+TEST_F(Decoders, TheCommonDecoderPicksTheFormatTheDecodersProbesPick) {
+    void* all = LoadDecoderLibrary("wbqall32.so");
+    ASSERT_NE(all, nullptr);
+    auto name = reinterpret_cast<AllReadDecoderNameFn>(dlsym(all, "AllReadDecoderName"));
+    ASSERT_NE(name, nullptr);
+    const std::string dng = "4949" "2a00" "08000000" "0100" "12c6" "0100" "04000000" "01010000" "00000000";
+    const std::string nef = "4d4d" "002a" "00000008" "0002" "010f" "0002" "00000006" "00000000" "014a" "0004"
+                            "00000001" "00000100" "00000000";
+    const std::string scan = "4949" "2a00" "08000000" "0100" "0f01" "0200" "06000000" "00000000" "00000000";
+    struct Case {
+        const char* Name;
+        std::string Hex;
+        size_t Padding;  // zero bytes after them
+    };
+    const Case cases[] = {
+        {"JPEG", "ffd8ffe0", 60}, {"JPEG, three bytes", "ffd8ff", 0}, {"JPEG, two bytes", "ffd8", 0},
+        {"PNG", "89504e470d0a1a0a", 60}, {"PNG, one byte off", "89504e470d0a1a0b", 60},
+        {"GIF87a", "474946383761", 60}, {"GIF89a", "474946383961", 60}, {"GIF88a", "474946383861", 60},
+        {"TIFF, little-endian", "49492a00", 60}, {"TIFF, big-endian", "4d4d002a", 60}, {"TIFF, five bytes", "49492a0008", 0},
+        {"DNG directory", dng, 64}, {"NEF-like directory (Make, SubIFDs)", nef, 64}, {"scan (Make alone)", scan, 64},
+        {"CR2 mark", "49492a00100000004352020000000000", 64},
+        {"ORF", "4949524f", 60}, {"ORF (IIRS)", "49495253", 60}, {"ORF, big-endian", "4d4d4f52", 60},
+        {"RW2", "49495500", 60}, {"RAF", "46554a4946494c4d4343442d524157", 60}, {"CR3", "00000018667479706372782000", 60},
+        {"HEIC", "0000001866747970686569630000", 60}, {"AVIF", "0000001c66747970617669660000", 60},
+        {"HEIF, mif1", "00000018667479706d6966310000", 60}, {"MP4", "00000018667479706d7034320000", 60},
+        {"JPEG XL codestream", "ff0a", 60}, {"JPEG XL container", "0000000c4a584c200d0a870a", 60},
+        {"WebP", "52494646000000005745425056503820", 60}, {"WAV", "52494646000000005741564566", 60},
+        {"BMP", "424d", 60}, {"text", "5468697320697320746578742e", 60}, {"empty", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint8_t> bytes = FromHex(c.Hex.c_str());
+        bytes.resize(bytes.size() + c.Padding, 0);
+        const std::string path = Write("head", bytes);
+        const int fd = open(path.c_str(), O_RDONLY);
+        const decoders::Source source{fd, int64_t(bytes.size())};
+        const decoders::Format* format = decoders::FormatOf(source);
+        const char* expected = !format                                     ? nullptr
+                               : format == &decoders::TiffOrRawFormat() ? decoders::TiffOrRawName(source)
+                                                                         : format->Name;
+        close(fd);
+        const char* found = name(path.c_str());
+        EXPECT_EQ(std::string(found ? found : "none"), std::string(expected ? expected : "none"));
+    }
 }
 
 }  // namespace

@@ -98,20 +98,4 @@ bool MakeTarget(const StorageDesc* storage, int32_t bitsOffset, Target& target) 
     return true;
 }
 
-const std::vector<const Format*>& AllFormats() {
-    static const std::vector<const Format*> formats = {&JpegFormat(), &PngFormat(), &GifFormat(),
-                                                       &TiffOrRawFormat(), &HeifFormat(), &JxlFormat(),
-                                                       &TiffFormat(), &WebpFormat(), &BmpFormat()};
-    return formats;
-}
-
-const Format* FormatOf(const Source& source) {
-    uint8_t head[16] = {};
-    const size_t bytes = size_t(std::min<int64_t>(source.Size, sizeof head));
-    if (!source.ReadAt(0, head, bytes)) return nullptr;
-    for (const Format* format : AllFormats())
-        if (format->Probe(head, bytes)) return format;
-    return nullptr;
-}
-
 }  // namespace decoders

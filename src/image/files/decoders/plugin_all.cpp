@@ -1,8 +1,8 @@
-// The common decoder: every format, recognised from the file's first bytes.
-#include <dlfcn.h>
-
+// The common decoder: every format, recognised from the file's first bytes and read by its
+// own plug-in (common_formats.h).
 #include <string>
 
+#include "common_formats.h"
 #include "plugin_support.h"
 
 using namespace decoders;
@@ -39,7 +39,7 @@ bool HeaderOf(const char* path, Info& info, const Format** format, int scale = 8
         *format = last.Kind;
         return true;
     }
-    *format = FormatOf(source);
+    *format = CommonFormatOf(source);
     if (!*format) return false;
     if (scale == 8 ? !(*format)->ReadHeader(source, info)
                    : !(*format)->ReadHeaderScaled || !(*format)->ReadHeaderScaled(source, info, scale))
@@ -83,7 +83,7 @@ WBQ_EXPORT int32_t AllReadDIBImgScaled(const char* path, const StorageDesc* stor
     const Source source = SourceOfFd(file.Fd);
     Target target;
     if (source.Fd < 0 || !MakeTarget(storage, bitsOffset, target)) return 0;
-    const Format* format = FormatOf(source);
+    const Format* format = CommonFormatOf(source);
     if (!format || (scale != 8 && !format->ReadPixelsScaled)) return 0;
     if (callback) callback(0, 0, 0);
     return (scale == 8 ? format->ReadPixels(source, target) : format->ReadPixelsScaled(source, target, scale)) ? 1 : 0;
@@ -97,15 +97,13 @@ WBQ_EXPORT int32_t AllReadDIBImg(const char* path, const StorageDesc* storage, i
 WBQ_EXPORT const char* AllReadDecoderName(const char* path) {
     OpenFile file(path);
     const Source source = SourceOfFd(file.Fd);
-    const Format* format = source.Fd < 0 ? nullptr : FormatOf(source);
-    if (!format) return nullptr;
-    return format == &TiffOrRawFormat() ? TiffOrRawName(source) : format->Name;
+    return source.Fd < 0 ? nullptr : CommonDecoderName(source);
 }
 
 WBQ_EXPORT int32_t AllReadColour(const char* path, WbqColour* colour) {
     OpenFile file(path);
     const Source source = SourceOfFd(file.Fd);
-    const Format* format = source.Fd < 0 ? nullptr : FormatOf(source);
+    const Format* format = source.Fd < 0 ? nullptr : CommonFormatOf(source);
     if (!format || !colour || colour->Size < sizeof(WbqColour)) return 0;
     ColourDescription found;
     if (format->ReadColour && !format->ReadColour(source, found)) return 0;
@@ -118,14 +116,7 @@ WBQ_EXPORT int32_t AllSetColourManagement(int32_t on) {
 }
 
 WBQ_EXPORT const char* AllGetCommonPath(void) {
-    // The folder this library was loaded from: the per-format decoders lie beside it.
-    static std::string folder = [] {
-        Dl_info where{};
-        if (!dladdr(reinterpret_cast<void*>(&AllGetCommonPath), &where) || !where.dli_fname) return std::string();
-        std::string path = where.dli_fname;
-        const size_t slash = path.find_last_of('/');
-        return slash == std::string::npos ? std::string() : path.substr(0, slash);
-    }();
-    return folder.c_str();
+    // The per-format decoders lie beside this library.
+    return CommonFolder().c_str();
 }
 }

@@ -62,6 +62,9 @@ WBQ_EXPORT int32_t wbqSetColourManagement(int32_t on) {
     return 0;
 }
 
+// For the common decoder, which reads files of this format through the table entry itself.
+WBQ_EXPORT const void* wbqFormatEntry(uint32_t layout) { return layout == kFormatEntryLayout ? &TheFormat() : nullptr; }
+
 WBQ_EXPORT int32_t wbqSetWaitingCallback(WbqWaitingCallback callback) {
     waiting = callback;
     return 0;

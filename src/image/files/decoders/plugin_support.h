@@ -13,6 +13,15 @@
 
 namespace decoders {
 
+// The common decoder reads through the format table entries of the per-format plug-ins
+// (wbqFormatEntry); this stamp of the table's layout keeps it from a plug-in of a build
+// whose table differs. Change the number when a member changes meaning.
+constexpr uint32_t kFormatEntryLayout =
+    uint32_t(1 + 8 * (sizeof(Format) + 256 * (sizeof(Info) + 256 * (sizeof(Source) + 256 * sizeof(Target)))));
+// A per-format plug-in's table entry for a common decoder of the layout given; none for
+// another layout.
+using FormatEntryFn = const void* (*)(uint32_t layout);
+
 inline Source SourceOfFd(int fd) {
     Source s;
     struct stat info {};

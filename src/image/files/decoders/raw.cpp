@@ -34,6 +34,7 @@
 
 #include "decode.h"
 #include "library_limits.h"
+#include "raw_kind.h"
 
 namespace decoders {
 namespace {
@@ -47,52 +48,7 @@ constexpr unsigned kMaxRawMemoryMb = 1024;
 // it runs in is ended a little later (kChildLimitMs).
 constexpr auto kBudget = std::chrono::seconds(7);
 
-bool TiffMagic(const uint8_t* h, size_t n) {
-    return n >= 4 && ((h[0] == 'I' && h[1] == 'I' && h[2] == 42 && h[3] == 0) || (h[0] == 'M' && h[1] == 'M' && h[2] == 0 && h[3] == 42));
-}
-
-// Containers that only camera raw files use: Olympus ORF, Panasonic RW2, Fujifilm RAF,
-// Canon CR3.
-bool RawOnlyMagic(const uint8_t* h, size_t n) {
-    if (n >= 4 && (std::memcmp(h, "IIRO", 4) == 0 || std::memcmp(h, "IIRS", 4) == 0 || std::memcmp(h, "MMOR", 4) == 0 ||
-                   std::memcmp(h, "IIU\0", 4) == 0))
-        return true;
-    if (n >= 15 && std::memcmp(h, "FUJIFILMCCD-RAW", 15) == 0) return true;
-    return n >= 12 && std::memcmp(h + 4, "ftypcrx ", 8) == 0;
-}
-
 bool Probe(const uint8_t* h, size_t n) { return TiffMagic(h, n) || RawOnlyMagic(h, n); }
-
-// Whether a TIFF-structured file is a camera's raw file: a Canon CR2 (its mark after the
-// header), a DNG (the DNGVersion tag), or a file whose first directory names a camera
-// maker (Make) and holds the sensor data itself (a colour filter array or linear raw
-// photometric) or points to it (SubIFDs), as NEF, ARW and PEF files do. Plain TIFFs,
-// scans and camera TIFFs among them, have neither.
-bool CameraRawInTiff(const uint8_t* d, size_t n) {
-    if (n < 16 || !TiffMagic(d, n)) return false;
-    if (d[8] == 'C' && d[9] == 'R' && d[10] == 2) return true;
-    const bool little = d[0] == 'I';
-    auto u16 = [&](size_t at) -> unsigned { return little ? d[at] | d[at + 1] << 8 : d[at] << 8 | d[at + 1]; };
-    auto u32 = [&](size_t at) -> uint32_t {
-        return little ? uint32_t(d[at]) | uint32_t(d[at + 1]) << 8 | uint32_t(d[at + 2]) << 16 | uint32_t(d[at + 3]) << 24
-                      : uint32_t(d[at]) << 24 | uint32_t(d[at + 1]) << 16 | uint32_t(d[at + 2]) << 8 | uint32_t(d[at + 3]);
-    };
-    const uint32_t ifd = u32(4);
-    if (ifd < 8 || ifd > n - 2) return false;
-    bool make = false, sensorData = false;
-    const unsigned entries = u16(ifd);
-    for (unsigned i = 0; i < entries; ++i) {
-        const size_t at = size_t(ifd) + 2 + 12 * size_t(i);
-        if (at + 12 > n) break;
-        const unsigned tag = u16(at), type = u16(at + 2);
-        const unsigned value = type == 3 ? u16(at + 8) : u32(at + 8);
-        if (tag == 50706) return true;  // DNGVersion
-        if (tag == 271) make = true;
-        if (tag == 330) sensorData = true;  // SubIFDs
-        if (tag == 262 && (value == 32803 || value == 34892)) sensorData = true;  // CFA, LinearRaw
-    }
-    return make && sensorData;
-}
 
 // libraw's rotation code (dcraw's "flip") as an EXIF orientation.
 int OrientationOfFlip(int flip) {
@@ -395,7 +351,7 @@ bool ReadHeader(const Source& source, Info& info) { return ReadRawHeader(source.
 bool ReadPixels(const Source& source, const Target& t) { return ReadRawPixels(source.ReadAll(), t); }
 
 // The common decoder's entry for TIFF-structured files and the raw-only containers.
-bool GoesToLibraw(const Bytes& d) { return RawOnlyMagic(d.data(), d.size()) || CameraRawInTiff(d.data(), d.size()); }
+bool GoesToLibraw(const Bytes& d) { return decoders::GoesToLibraw(d.data(), d.size()); }
 
 bool EitherHeader(const Source& source, Info& info) {
     {
