@@ -3,16 +3,21 @@
 // (type 3); every other picture goes through libtiff's RGBA reader, a strip or a row of
 // tiles at a time, and arrives as 24-bit, turned and mirrored as its orientation tag says,
 // transparency composed over black. Strips and tiles are checked against the file before
-// anything of the picture's size is allocated.
+// anything of the picture's size is allocated. Where each strip or tile decodes on its own
+// (the usual compressions), bands of them are read on the program's row-band threads at
+// the same time, each thread through its own handle.
 #include <tiffio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "decode.h"
+#include "parallel_rows.h"
 
 namespace decoders {
 namespace {
@@ -41,9 +46,14 @@ bool Probe(const uint8_t* h, size_t n) {
 struct Tiff {
     FileCursor M;
     TIFF* File = nullptr;
-    explicit Tiff(const Source& source) : M{&source} {
-        TIFFSetErrorHandler(Quiet);
-        TIFFSetWarningHandler(Quiet);
+    // libtiff's message handlers are the process's, and another copy of this code (a
+    // plug-in since unloaded) may have set them: each read sets them again with its first
+    // handle, the handles of the threads reading its bands leave them alone.
+    explicit Tiff(const Source& source, bool setHandlers = true) : M{&source} {
+        if (setHandlers) {
+            TIFFSetErrorHandler(Quiet);
+            TIFFSetWarningHandler(Quiet);
+        }
         if (source.Fd >= 0 && source.Size > 0)
             File = TIFFClientOpen("picture", "rm", &M, Read, Write, Seek, Close, Size, Map, Unmap);
     }
@@ -151,54 +161,121 @@ bool ReadHeader(const Source& source, Info& info) {
     return true;
 }
 
+// Compressions whose strips and tiles libtiff decodes each on its own, from its own bytes,
+// so that separate handles may read them at the same time. (Old-style JPEG, for one, reads
+// a strip only after those before it.)
+bool IndependentStrips(TIFF* tif) {
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    switch (compression) {
+        case COMPRESSION_NONE: case COMPRESSION_LZW: case COMPRESSION_PACKBITS: case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE: case COMPRESSION_JPEG: case COMPRESSION_ZSTD: case COMPRESSION_LZMA:
+        case COMPRESSION_WEBP:
+            return true;
+        default: return false;
+    }
+}
+
+// The rows one strip (or one row of tiles) holds: the picture is read in bands of them.
+uint32_t BandRows(TIFF* tif, uint32_t height) {
+    uint32_t band = height;
+    if (TIFFIsTiled(tif)) TIFFGetField(tif, TIFFTAG_TILELENGTH, &band);
+    else TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &band);
+    return std::clamp<uint32_t>(band, 1, height);
+}
+
+// What a read of some bands gives: the first stored row it could not write, or none.
+constexpr uint32_t kAllRead = UINT32_MAX;
+
+// Reads bands [0, count) of a picture: read(handle, first, end) reads bands [first, end)
+// through a handle of its own and returns the first stored row it could not write (it
+// stops there), or kAllRead. With independent strips the bands are spread over the
+// program's row-band threads, each share through its own handle (one handle is never used
+// by two threads); otherwise they are read in order through one. Returns the first row
+// that could not be written, or kAllRead.
+template <class Read>
+uint32_t ReadBands(const Source& source, bool independent, uint32_t count, uint32_t band, const Read& read) {
+    auto share = [&](uint32_t first, uint32_t end) {
+        Tiff t(source, false);
+        return t.File ? read(t.File, first, end) : first * band;
+    };
+    if (!independent || count < 2) return share(0, count);
+    std::atomic<uint32_t> failed{kAllRead};
+    ParallelRows(int(count), 1, [&](int first, int end) {
+        const uint32_t bad = share(uint32_t(first), uint32_t(end));
+        for (uint32_t seen = failed.load(); bad < seen && !failed.compare_exchange_weak(seen, bad);) {
+        }
+    });
+    return failed.load();
+}
+
+bool ReadPlain(const Source& source, TIFF* tif, const Shape& s, const Target& target) {
+    if (target.Width != int(s.Width) || target.Height != int(s.Height) || target.BitCount != 8) return false;
+    if (TIFFScanlineSize(tif) > target.RowBytes) return false;
+    const uint32_t band = BandRows(tif, s.Height), bands = (s.Height + band - 1) / band;
+    const uint32_t failed = ReadBands(source, IndependentStrips(tif), bands, band, [&](TIFF* own, uint32_t first, uint32_t end) {
+        for (uint32_t y = first * band; y < std::min(s.Height, end * band); ++y)
+            if (TIFFReadScanline(own, target.Row(int(y)), y, 0) < 0) return y;
+        return kAllRead;
+    });
+    if (failed == kAllRead) return true;
+    // As a read in order leaves them: no row from the first that failed on (later bands
+    // may have been read meanwhile), that is black.
+    for (uint32_t y = failed; y < s.Height; ++y) std::memset(target.Row(int(y)), 0, s.Width);
+    return false;
+}
+
+// Every other picture: libtiff's RGBA reader, a band at a time (asking for the file's own
+// orientation makes libtiff flip nothing), the orientation applied while writing.
+bool ReadColour24(const Source& source, TIFF* tif, const Shape& s, const Target& target) {
+    const uint32_t band = BandRows(tif, s.Height), bands = (s.Height + band - 1) / band;
+    const uint32_t failed = ReadBands(source, IndependentStrips(tif), bands, band, [&](TIFF* own, uint32_t first, uint32_t end) {
+        TIFFRGBAImage image;
+        char message[1024];
+        if (!TIFFRGBAImageBegin(&image, own, 1, message)) return first * band;
+        image.req_orientation = uint16_t(s.Orientation);
+        std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[size_t(s.Width) * band]);
+        uint32_t bad = raster ? kAllRead : first * band;
+        for (uint32_t row = first * band; raster && row < std::min(s.Height, end * band); row += band) {
+            const uint32_t rows = std::min(band, s.Height - row);
+            image.row_offset = int(row);
+            image.col_offset = 0;
+            if (!TIFFRGBAImageGet(&image, raster.get(), s.Width, rows)) {
+                bad = row;
+                break;
+            }
+            // RGBA (alpha premultiplied, that is over black) to blue, green, red in place.
+            auto* bytes = reinterpret_cast<uint8_t*>(raster.get());
+            const size_t pixels = size_t(s.Width) * rows;
+            for (size_t i = 0; i < pixels; ++i) {
+                const uint32_t p = raster[i];
+                bytes[3 * i] = uint8_t(TIFFGetB(p));
+                bytes[3 * i + 1] = uint8_t(TIFFGetG(p));
+                bytes[3 * i + 2] = uint8_t(TIFFGetR(p));
+            }
+            WriteOrientedRows(bytes, int(row), int(rows), int64_t(s.Width) * 3, int(s.Width), int(s.Height),
+                              s.Orientation, target);
+        }
+        TIFFRGBAImageEnd(&image);
+        return bad;
+    });
+    if (failed == kAllRead) return true;
+    // As a read in order leaves them: nothing from the band that failed on, that is black.
+    const std::vector<uint8_t> black(size_t(s.Width) * 3, 0);
+    WriteOrientedRows(black.data(), int(failed), int(s.Height - failed), 0, int(s.Width), int(s.Height), s.Orientation,
+                      target);
+    return false;
+}
+
 bool ReadPixels(const Source& source, const Target& target) {
     Tiff t(source);
     Shape s;
     if (!t.File || !GetShape(t.File, s)) return false;
+    if (PlainType(t.File, s, nullptr) != ZISM_NONE) return ReadPlain(source, t.File, s, target);
     const int width = int(SwapsSides(s.Orientation) ? s.Height : s.Width);
     const int height = int(SwapsSides(s.Orientation) ? s.Width : s.Height);
-    const int plain = PlainType(t.File, s, nullptr);
-    if (plain != ZISM_NONE) {
-        if (target.Width != width || target.Height != height || target.BitCount != 8) return false;
-        if (TIFFScanlineSize(t.File) > target.RowBytes) return false;
-        for (int y = 0; y < height; ++y)
-            if (TIFFReadScanline(t.File, target.Row(y), uint32_t(y), 0) < 0) return false;
-        return true;
-    }
     if (target.Width != width || target.Height != height || target.BitCount != 24) return false;
-    // Bands of rows as stored, first stored row first (asking for the file's own
-    // orientation makes libtiff flip nothing), a strip or a row of tiles at a time; the
-    // orientation is applied while writing. The first band that fails fails the picture.
-    TIFFRGBAImage image;
-    char message[1024];
-    if (!TIFFRGBAImageBegin(&image, t.File, 1, message)) return false;
-    image.req_orientation = uint16_t(s.Orientation);
-    uint32_t band = s.Height;
-    if (TIFFIsTiled(t.File)) TIFFGetField(t.File, TIFFTAG_TILELENGTH, &band);
-    else TIFFGetFieldDefaulted(t.File, TIFFTAG_ROWSPERSTRIP, &band);
-    band = std::clamp<uint32_t>(band, 1, s.Height);
-    std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[size_t(s.Width) * band]);
-    bool ok = raster != nullptr;
-    for (uint32_t row = 0; ok && row < s.Height; row += band) {
-        const uint32_t rows = std::min(band, s.Height - row);
-        image.row_offset = int(row);
-        image.col_offset = 0;
-        ok = TIFFRGBAImageGet(&image, raster.get(), s.Width, rows) != 0;
-        if (!ok) break;
-        // RGBA (alpha premultiplied, that is over black) to blue, green, red in place.
-        auto* bytes = reinterpret_cast<uint8_t*>(raster.get());
-        const size_t pixels = size_t(s.Width) * rows;
-        for (size_t i = 0; i < pixels; ++i) {
-            const uint32_t p = raster[i];
-            bytes[3 * i] = uint8_t(TIFFGetB(p));
-            bytes[3 * i + 1] = uint8_t(TIFFGetG(p));
-            bytes[3 * i + 2] = uint8_t(TIFFGetR(p));
-        }
-        WriteOrientedRows(bytes, int(row), int(rows), int64_t(s.Width) * 3, int(s.Width), int(s.Height), s.Orientation,
-                          target);
-    }
-    TIFFRGBAImageEnd(&image);
-    return ok;
+    return ReadColour24(source, t.File, s, target);
 }
 }  // namespace
 
