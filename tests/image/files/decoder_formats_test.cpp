@@ -315,6 +315,54 @@ TEST_F(Decoders, CutInkJpegKeepsItsRowsAndStops) {
     EXPECT_EQ(Colour(im, 5, height - 1), 0u);
 }
 
+// At 1/8 the decoder works in the file's own buffer; a file it gives up on after that
+// (its data stop early, a restart marker where the file has no restarts) is read again
+// and decoded by libjpeg, to the very picture libjpeg-turbo makes of it at 1/8.
+TEST_F(Decoders, JpegGivenUpAtAnEighthIsReadAgainByLibjpeg) {
+    const int width = 640, height = 480;
+    tjhandle tj = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(tj, Pattern(width, height).data(), width, width * 3, height, TJPF_BGR, &jpeg, &size,
+                          TJSAMP_420, 90, 0), 0);
+    const std::vector<uint8_t> whole(jpeg, jpeg + size);
+    tjFree(jpeg);
+    tjDestroy(tj);
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(whole.size() * 2 / 3));
+    std::vector<uint8_t> marked = whole;
+    // A restart marker in the middle of the data (after a byte that is not 0xFF).
+    size_t at = marked.size() / 2;
+    while (marked[at] == 0xFF || marked[at - 1] == 0xFF || marked[at + 1] == 0xFF) ++at;
+    marked.insert(marked.begin() + long(at), {0xFF, 0xD3});
+    struct Case {
+        const char* Name;
+        const std::vector<uint8_t>& File;
+    };
+    for (const Case& c : {Case{"whole", whole}, Case{"cut", cut}, Case{"restart_marker", marked}}) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = Write("eighth.jpg", c.File);
+        const int fd = open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        const decoders::Source source{fd, int64_t(c.File.size())};
+        decoders::Info info;
+        ASSERT_TRUE(decoders::JpegFormat().ReadHeaderScaled(source, info, 1));
+        ASSERT_EQ(info.Width, width / 8);
+        decoders::Target t;
+        t.Width = info.Width, t.Height = info.Height, t.BitCount = 24, t.RowBytes = (t.Width * 3 + 3) / 4 * 4;
+        std::vector<uint8_t> got(size_t(t.RowBytes) * size_t(t.Height), 0x55);
+        t.Bits = got.data();
+        ASSERT_TRUE(decoders::JpegFormat().ReadPixelsScaled(source, t, 1));
+        close(fd);
+        std::vector<uint8_t> want(got.size(), 0x55);
+        tjhandle d = tjInitDecompress();
+        if (tjDecompress2(d, c.File.data(), static_cast<unsigned long>(c.File.size()), want.data(), t.Width,
+                          int(t.RowBytes), t.Height, TJPF_BGR, TJFLAG_BOTTOMUP) != 0)
+            EXPECT_EQ(tjGetErrorCode(d), TJERR_WARNING);
+        tjDestroy(d);
+        EXPECT_TRUE(got == want);
+    }
+}
+
 // ---- Files that declare more than they hold -------------------------------------------
 
 // A progressive JPEG is decoded whole before its rows: one whose scans are too small to

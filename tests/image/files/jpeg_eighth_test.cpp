@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "jpeg_eighth.h"
+#include "jpeg_markers.h"
 
 namespace {
 
@@ -220,6 +221,95 @@ TEST(EighthDecodeRefuses, DamagedDataNeverGiveAnotherPicture) {
         }
     }
     EXPECT_GT(refused, 0);
+}
+
+// The scan's data unstuffed over the file's own bytes: stuffed 0xFF, fill bytes before a
+// marker, restart markers in order (wrapping after RST7) and out of order, data running
+// to the file's end; the padding follows, and with room for it no copy is made.
+TEST(EighthUnstuff, WritesTheDataOverTheFilesOwnBytes) {
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Data;  // from the start of the scan's data to the file's end
+        int Interval;
+        bool Read;
+        std::vector<uint8_t> Want;
+        std::vector<size_t> Segments, Ends;
+    };
+    std::vector<uint8_t> wrap, wrapWant;
+    std::vector<size_t> wrapStarts, wrapEnds;
+    for (int k = 0; k < 10; ++k) {
+        wrap.push_back(uint8_t(k + 1)), wrapWant.push_back(uint8_t(k + 1));
+        wrapStarts.push_back(size_t(k)), wrapEnds.push_back(size_t(k + 1));
+        if (k < 9) wrap.push_back(0xFF), wrap.push_back(uint8_t(0xD0 + k % 8));
+    }
+    wrap.push_back(0xFF), wrap.push_back(0xD9);
+    const Case cases[] = {
+        {"plain", {0x12, 0x34, 0x56, 0xFF, 0xD9}, 0, true, {0x12, 0x34, 0x56}, {0}, {3}},
+        {"stuffed", {0xFF, 0x00, 0x12, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0xD9}, 0, true, {0xFF, 0x12, 0xFF, 0xFF}, {0}, {4}},
+        {"fill_bytes", {0x12, 0xFF, 0xFF, 0xFF, 0xD9, 0x77}, 0, true, {0x12}, {0}, {1}},
+        {"to_the_end", {0x12, 0xFF, 0x00, 0x34}, 0, true, {0x12, 0xFF, 0x34}, {0}, {3}},
+        {"lone_ff_at_the_end", {0x12, 0xFF}, 0, true, {0x12}, {0}, {1}},
+        {"restarts", {0x12, 0xFF, 0xD0, 0x34, 0xFF, 0x00, 0xFF, 0xD1, 0xFF, 0xD9}, 1, true, {0x12, 0x34, 0xFF}, {0, 1, 3}, {1, 3, 3}},
+        {"restarts_wrap", wrap, 1, true, wrapWant, wrapStarts, wrapEnds},
+        {"restart_out_of_order", {0x12, 0xFF, 0xD1, 0x34, 0xFF, 0xD9}, 1, false, {}, {}, {}},
+        {"restart_without_interval", {0x12, 0xFF, 0xD0, 0x34, 0xFF, 0xD9}, 0, false, {}, {}, {}},
+    };
+    constexpr size_t kHeader = 40, kPad = 24;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint8_t> file(kHeader, 0xAB);
+        file.insert(file.end(), c.Data.begin(), c.Data.end());
+        file.reserve(file.size() + kPad);
+        const uint8_t* buffer = file.data();
+        decoders::JpegStream s;
+        s.DataStart = kHeader, s.RestartInterval = c.Interval;
+        std::vector<size_t> segments, ends;
+        ASSERT_EQ(decoders::UnstuffScan(file, s, kPad, segments, ends), c.Read);
+        if (!c.Read) continue;
+        std::vector<uint8_t> want = c.Want;
+        want.resize(want.size() + kPad, 0);
+        EXPECT_EQ(file, want);
+        EXPECT_EQ(file.data(), buffer);
+        EXPECT_EQ(segments, c.Segments);
+        EXPECT_EQ(ends, c.Ends);
+    }
+}
+
+// Decoded in the file's own buffer: the same picture, and the buffer freed; a file refused
+// before its bytes are touched is handed back as it was, one refused after is not kept.
+TEST(EighthDecodeInPlace, GivesThePictureAndFreesTheFile) {
+    Coding progressive, restarts = Restarts(7);
+    progressive.Progressive = true;
+    struct Case {
+        const char* Name;
+        Coding Code;
+        size_t Keep;  // bytes of the file kept, 0 for all
+        int Pieces;
+        bool Decoded, Untouched;
+    } cases[] = {
+        {"one_piece", Coding(), 0, 1, true, false},
+        {"pieces", Coding(), 0, 5, true, false},
+        {"restarts", restarts, 0, 3, true, false},
+        {"grey", Grey(), 0, 2, true, false},
+        {"progressive", progressive, 0, 1, false, true},
+        {"wide_sampling", Sampled(4, 1), 0, 1, false, true},
+        {"cut_short", Coding(), 5000, 1, false, false},
+        {"cut_short_restarts", restarts, 5000, 4, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint8_t> jpeg = Encode(640, 480, c.Code);
+        if (c.Keep) jpeg.resize(c.Keep);
+        std::vector<uint8_t> file = jpeg;
+        file.reserve(file.size() + decoders::kEighthSlack);
+        EighthPicture got;
+        ASSERT_EQ(DecodeEighth(file, !c.Code.Grey, got, c.Pieces), c.Decoded);
+        if (c.Decoded) ExpectSamePicture(Reference(jpeg, c.Code.Grey), got);
+        if (c.Untouched)
+            EXPECT_EQ(file, jpeg);
+        else
+            EXPECT_TRUE(file.empty() && file.capacity() == 0);
+    }
 }
 
 }  // namespace

@@ -32,9 +32,16 @@ void Bytes::Release() {
     Data = nullptr, Length = 0;
 }
 
-Bytes Source::ReadAll() const { return ReadFirst(Size); }
+std::vector<uint8_t> Bytes::TakeBuffer() {
+    std::vector<uint8_t> buffer = std::move(Copy);
+    Copy = {};
+    Data = nullptr, Length = 0;
+    return buffer;
+}
 
-Bytes Source::ReadFirst(int64_t length) const {
+Bytes Source::ReadAll(size_t extra) const { return ReadFirst(Size, extra); }
+
+Bytes Source::ReadFirst(int64_t length, size_t extra) const {
     Bytes bytes;
     length = std::min(length, Size);
     if (Fd < 0 || length <= 0 || length > (int64_t(1) << 31)) return bytes;
@@ -42,6 +49,7 @@ Bytes Source::ReadFirst(int64_t length) const {
         bytes.Copy = std::move(spare.back());
         spare.pop_back();
     }
+    bytes.Copy.reserve(static_cast<size_t>(length) + extra);
     bytes.Copy.resize(static_cast<size_t>(length));
     if (!ReadAt(0, bytes.Copy.data(), bytes.Copy.size())) {
         bytes.Copy.clear();

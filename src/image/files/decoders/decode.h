@@ -19,6 +19,9 @@ namespace decoders {
 class Bytes {
 public:
     Bytes() = default;
+    // Bytes that own `buffer` (as TakeBuffer gave it).
+    explicit Bytes(std::vector<uint8_t>&& buffer) noexcept
+        : Data(buffer.empty() ? nullptr : buffer.data()), Length(buffer.size()), Copy(std::move(buffer)) {}
     Bytes(const Bytes&) = delete;
     Bytes& operator=(const Bytes&) = delete;
     Bytes(Bytes&& other) noexcept { *this = std::move(other); }
@@ -28,6 +31,10 @@ public:
     size_t size() const { return Length; }
     bool empty() const { return Length == 0; }
     uint8_t operator[](size_t i) const { return Data[i]; }
+    // The buffer itself, for a decoder that works in it and frees it when done with it
+    // (the bytes become empty): size() bytes, and at least the `extra` capacity past them
+    // that the read was asked for.
+    std::vector<uint8_t> TakeBuffer();
 
 private:
     friend struct Source;
@@ -68,10 +75,11 @@ struct FileCursor {
 struct Source {
     int Fd = -1;
     int64_t Size = 0;
-    // The whole file; empty when it cannot be read.
-    Bytes ReadAll() const;
+    // The whole file; empty when it cannot be read. `extra`: capacity to keep past the
+    // bytes, for a decoder that works in the buffer (Bytes::TakeBuffer).
+    Bytes ReadAll(size_t extra = 0) const;
     // The file's first `bytes` bytes (all of it when it is shorter).
-    Bytes ReadFirst(int64_t bytes) const;
+    Bytes ReadFirst(int64_t bytes, size_t extra = 0) const;
     bool ReadAt(int64_t offset, void* to, size_t bytes) const;
 };
 

@@ -25,6 +25,9 @@
 #include "jpeg_eighth.h"
 
 namespace decoders {
+
+bool JpegEighthRoute = true;
+
 namespace {
 
 struct Decompressor {
@@ -255,12 +258,16 @@ void MirrorRows(const Target& t, int bytesPerPixel) {
 // At 1/8 a baseline grey or YCbCr picture goes through our own decoder, which spreads
 // the entropy decoding over the cores and gives libjpeg-turbo's very pixels; anything it
 // does not take is left to libjpeg.
-bool ReadEighth(const Bytes& d, const Parsed& p, const Target& t) {
-    if (p.Scale != 1 || p.ThroughLibjpeg || (p.Colour != TJCS_YCbCr && p.Colour != TJCS_GRAY)) return false;
-    EighthPicture e;
-    if (!DecodeEighth(d.data(), d.size(), p.Colour == TJCS_YCbCr, e) || e.Width != p.OutWidth() ||
-        e.Height != p.OutHeight())
+// The decoder works in the file's buffer and frees it: `d` is then empty, unless the file
+// was refused before its bytes were touched.
+bool ReadEighth(Bytes& d, const Parsed& p, const Target& t) {
+    if (!JpegEighthRoute || p.Scale != 1 || p.ThroughLibjpeg || (p.Colour != TJCS_YCbCr && p.Colour != TJCS_GRAY))
         return false;
+    EighthPicture e;
+    std::vector<uint8_t> file = d.TakeBuffer();
+    const bool decoded = DecodeEighth(file, p.Colour == TJCS_YCbCr, e);
+    if (!file.empty()) d = Bytes(std::move(file));
+    if (!decoded || e.Width != p.OutWidth() || e.Height != p.OutHeight()) return false;
     if (e.Channels == 1 && t.BitCount == 8) {
         const bool mirror = p.Orientation == 2 || p.Orientation == 3, flip = p.Orientation == 3 || p.Orientation == 4;
         for (int y = 0; y < e.Height; ++y) {
@@ -283,7 +290,8 @@ bool ReadEighth(const Bytes& d, const Parsed& p, const Target& t) {
 }
 
 bool ReadPixelsScaled(const Source& source, const Target& t, int scale) {
-    const Bytes d = source.ReadAll();
+    // At 1/8 the buffer has room for the 1/8 decoder to work in it.
+    Bytes d = source.ReadAll(scale == 1 ? kEighthSlack : 0);
     Decompressor tj;
     Parsed p;
     if (Parse(tj.Handle, d, p, scale, true) != Parsing::Read) return false;
@@ -294,6 +302,16 @@ bool ReadPixelsScaled(const Source& source, const Target& t, int scale) {
     const int height = SwapsSides(p.Orientation) ? p.OutWidth() : p.OutHeight();
     if (t.Width != width || t.Height != height || t.BitCount != 8 * bytesPerPixel) return false;
     if (ReadEighth(d, p, t)) return true;
+    if (d.empty()) {
+        // The 1/8 decoder met damage after it had worked in the file's bytes: libjpeg reads
+        // the file again, as it is now.
+        d = source.ReadAll();
+        Parsed again;
+        if (Parse(tj.Handle, d, again, scale, true) != Parsing::Read || again.Width != p.Width ||
+            again.Height != p.Height || again.Colour != p.Colour || again.Orientation != p.Orientation ||
+            again.ThroughLibjpeg != p.ThroughLibjpeg)
+            return false;
+    }
     const auto size = static_cast<unsigned long>(d.size());
 
     if (p.Inked() || SwapsSides(p.Orientation) || p.ThroughLibjpeg) return t.BitCount == 24 && ReadRows(d, p, t);

@@ -14,6 +14,7 @@ namespace {
 // Enough zero bytes after the data for the reads of one whole MCU of any bits: 6 blocks
 // of 64 codes of at most 31 bits, and a word more.
 constexpr size_t kPadding = 6 * 64 * 31 / 8 + 16;
+static_assert(kPadding <= kEighthSlack);
 // Each piece of entropy data decoded on its own is at least this long (bytes).
 constexpr size_t kPieceBytes = 64 * 1024;
 constexpr int kMostPieces = 16;
@@ -211,7 +212,7 @@ bool DecodeMcu(BitReader& bits, const Layout& l, uint8_t* record) {
         if (plan.Partial < 0) {
             for (int k = 1; k < 64;) {
                 w = bits.Show();
-                const HuffmanTable::Whole e = ac.Combined[w >> (32 - HuffmanTable::kLookupBits)];
+                const HuffmanTable::Step e = ac.Skip[w >> (32 - HuffmanTable::kLookupBits)];
                 if (e.Total) {
                     bits.Drop(e.Total);
                     k += e.Advance;
@@ -378,14 +379,15 @@ bool DecodePieces(const std::vector<uint8_t>& bytes, uint64_t dataBits, const La
     return before >= l.Total;
 }
 
-bool Decode(const uint8_t* data, size_t size, bool ycc, EighthPicture& out, int pieces) {
+// `touched`: set once the file's bytes are written over.
+bool Decode(std::vector<uint8_t>& bytes, bool ycc, EighthPicture& out, int pieces, bool& touched) {
     JpegStream s;
-    if (!ReadJpegMarkers(data, size, s) || (s.Components == 3 && !ycc)) return false;
+    if (!ReadJpegMarkers(bytes.data(), bytes.size(), s) || (s.Components == 3 && !ycc)) return false;
     Layout l;
     if (!MakeLayout(s, l)) return false;
-    std::vector<uint8_t> bytes;
     std::vector<size_t> segments, ends;
-    if (!UnstuffScan(data, size, s, kPadding, bytes, segments, ends)) return false;
+    touched = true;
+    if (!UnstuffScan(bytes, s, kPadding, segments, ends)) return false;
     const uint64_t dataBits = uint64_t(ends.back()) * 8;
     // Every block takes at least two bits (a DC code and an end of block): data shorter
     // than that are cut short, and nothing is allocated for the picture they declare.
@@ -421,7 +423,9 @@ bool Decode(const uint8_t* data, size_t size, bool ycc, EighthPicture& out, int 
         const int count = pieces > 0 ? pieces : DefaultPieces(ends.back());
         if (!DecodePieces(bytes, dataBits, l, count, parts, runs)) return false;
     }
+    // The data and the pieces' bookkeeping are done with: only the MCU records are needed.
     bytes = std::vector<uint8_t>();
+    for (Piece& p : parts) p.Starts = {}, p.Ends = {}, p.PrefixEnds = {}, p.Bad = {};
 
     // The DC values are the differences summed in coding order, from 0 at each restart:
     // each run's sums, then each run's starting values from those of the runs before.
@@ -487,6 +491,7 @@ bool Decode(const uint8_t* data, size_t size, bool ycc, EighthPicture& out, int 
         return true;
     });
     if (!placed) return false;
+    runs = {}, parts = {}, records = {};
 
     out.Width = DivideUp(s.Width, 8), out.Height = DivideUp(s.Height, 8);
     out.Channels = l.Components;
@@ -518,13 +523,27 @@ bool Decode(const uint8_t* data, size_t size, bool ycc, EighthPicture& out, int 
 
 }  // namespace
 
-bool DecodeEighth(const uint8_t* data, size_t size, bool ycc, EighthPicture& out, int pieces) {
+bool DecodeEighth(std::vector<uint8_t>& file, bool ycc, EighthPicture& out, int pieces) {
+    bool touched = false;
     try {
-        if (Decode(data, size, ycc, out, pieces)) return true;
+        if (Decode(file, ycc, out, pieces, touched)) return true;
     } catch (...) {  // memory the system would not give: libjpeg may still manage
     }
+    if (touched) file = std::vector<uint8_t>();
     out = EighthPicture();
     return false;
+}
+
+bool DecodeEighth(const uint8_t* data, size_t size, bool ycc, EighthPicture& out, int pieces) {
+    std::vector<uint8_t> copy;
+    try {
+        copy.reserve(size + kEighthSlack);
+        copy.assign(data, data + size);
+    } catch (...) {
+        out = EighthPicture();
+        return false;
+    }
+    return DecodeEighth(copy, ycc, out, pieces);
 }
 
 }  // namespace decoders

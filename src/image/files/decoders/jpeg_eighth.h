@@ -39,4 +39,19 @@ struct EighthPicture {
 // small file); tests set it to force the joins.
 bool DecodeEighth(const uint8_t* data, size_t size, bool ycc, EighthPicture& out, int pieces = 0);
 
+// Capacity past a file's bytes that lets the decoding below work in the file's own buffer
+// without a copy.
+constexpr size_t kEighthSlack = 4096;
+
+// The same decoding of the whole JPEG file held in `file`, in the file's own buffer: the
+// scan's data is unstuffed over the file's bytes, and the buffer is freed as soon as the
+// data is decoded, so that the file is held once and not for longer than it is needed.
+// On return `file` is empty, except when the stream was refused before its bytes were
+// touched (its markers are not for this decoder): then it is as it was.
+bool DecodeEighth(std::vector<uint8_t>& file, bool ycc, EighthPicture& out, int pieces = 0);
+
+// Whether the JPEG decoder reads pictures at 1/8 through this decoder (at the start) or
+// leaves them all to libjpeg-turbo: for measuring one against the other.
+extern bool JpegEighthRoute;
+
 }  // namespace decoders

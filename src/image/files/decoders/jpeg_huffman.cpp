@@ -36,11 +36,14 @@ bool HuffmanTable::Build(const HuffmanCodes& codes, bool dc) {
     for (uint32_t i = 0; i < (1u << kLookupBits); ++i) {
         const Entry e = Fast[i];
         const int size = dc ? e.Symbol : e.Symbol & 15, run = e.Symbol >> 4;
-        if (!e.Length || e.Length + size > kLookupBits) continue;
+        if (!e.Length) continue;
+        const uint8_t advance = uint8_t(dc ? 0 : size ? run + 1 : run == 15 ? 16 : 64);
+        Skip[i] = {uint8_t(e.Length + size), advance};
+        if (e.Length + size > kLookupBits) continue;
         Whole& w = Combined[i];
         w.Total = uint8_t(e.Length + size);
         if (size) w.Value = int16_t(ExtendValue(i << (32 - kLookupBits + e.Length), size));
-        w.Advance = uint8_t(dc ? 0 : size ? run + 1 : run == 15 ? 16 : 64);
+        w.Advance = advance;
     }
     return true;
 }

@@ -25,6 +25,13 @@ struct HuffmanTable {
         uint8_t Advance = 0;
         int16_t Value = 0;
     } Combined[1 << kLookupBits];
+    // For a coefficient that is only passed over: what the code and its extra bits take
+    // in all (up to 16 + 15 bits, which one look at 32 bits holds) and how far the index
+    // moves, wherever the code itself has at most kLookupBits bits.
+    struct Step {
+        uint8_t Total = 0;  // 0: look the code up in Fast
+        uint8_t Advance = 0;
+    } Skip[1 << kLookupBits];
     int32_t MaxCode[18] = {};  // the largest code of each length, -1 for none
     int32_t Offset[18] = {};   // index in Values of a code of that length, less the code
     uint8_t Values[256] = {};

@@ -131,15 +131,19 @@ bool ReadJpegMarkers(const uint8_t* d, size_t size, JpegStream& s) {
     }
 }
 
-bool UnstuffScan(const uint8_t* d, size_t size, const JpegStream& s, size_t padding,
-                 std::vector<uint8_t>& bytes, std::vector<size_t>& segments, std::vector<size_t>& ends) {
-    bytes.clear(), segments.assign(1, 0), ends.clear();
-    bytes.reserve(size - s.DataStart + padding);
-    size_t at = s.DataStart;
+bool UnstuffScan(std::vector<uint8_t>& file, const JpegStream& s, size_t padding, std::vector<size_t>& segments,
+                 std::vector<size_t>& ends) {
+    segments.assign(1, 0), ends.clear();
+    // Each byte read gives at most one byte written, so the writing never overtakes the
+    // reading: `out` stays at or behind `at`.
+    uint8_t* d = file.data();
+    const size_t size = file.size();
+    size_t at = s.DataStart, out = 0;
     while (at < size) {
         const void* found = std::memchr(d + at, 0xFF, size - at);
         const size_t ff = found ? size_t(static_cast<const uint8_t*>(found) - d) : size;
-        bytes.insert(bytes.end(), d + at, d + ff);
+        std::memmove(d + out, d + at, ff - at);
+        out += ff - at;
         at = ff;
         if (at >= size) break;
         size_t next = at + 1;
@@ -148,18 +152,19 @@ bool UnstuffScan(const uint8_t* d, size_t size, const JpegStream& s, size_t padd
         if (next >= size) break;
         const uint8_t marker = d[next];
         if (marker == 0x00) {
-            bytes.push_back(0xFF);
+            d[out++] = 0xFF;
             at = next + 1;
             continue;
         }
         if (marker < 0xD0 || marker > 0xD7) break;  // the end of the scan
         if (s.RestartInterval == 0 || marker != 0xD0 + (segments.size() - 1) % 8) return false;
-        ends.push_back(bytes.size());
-        segments.push_back(bytes.size());
+        ends.push_back(out);
+        segments.push_back(out);
         at = next + 1;
     }
-    ends.push_back(bytes.size());
-    bytes.resize(bytes.size() + padding, 0);
+    ends.push_back(out);
+    file.resize(out);
+    file.resize(out + padding, 0);
     return true;
 }
 

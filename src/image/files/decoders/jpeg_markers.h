@@ -35,11 +35,13 @@ struct JpegStream {
 // scan holding every component (1 or 3), with its tables defined, or for a damaged header.
 bool ReadJpegMarkers(const uint8_t* data, size_t size, JpegStream& stream);
 
-// The scan's entropy-coded data from `stream.DataStart` on, unstuffed, followed by
-// `padding` zero bytes. `segments` gets the byte offset in `bytes` where each restart
-// segment starts (0 first) and `ends` where each ends. False when a restart marker comes
-// out of order or in a file without a restart interval.
-bool UnstuffScan(const uint8_t* data, size_t size, const JpegStream& stream, size_t padding,
-                 std::vector<uint8_t>& bytes, std::vector<size_t>& segments, std::vector<size_t>& ends);
+// The scan's entropy-coded data from `stream.DataStart` on, unstuffed and written over
+// the file's own bytes from the start of `file`, which then holds that data followed by
+// `padding` zero bytes (no copy is made while the buffer's capacity holds the padding).
+// `segments` gets the byte offset where each restart segment starts (0 first) and `ends`
+// where each ends. False when a restart marker comes out of order or in a file without a
+// restart interval; the file's bytes are spoilt then too.
+bool UnstuffScan(std::vector<uint8_t>& file, const JpegStream& stream, size_t padding, std::vector<size_t>& segments,
+                 std::vector<size_t>& ends);
 
 }  // namespace decoders
