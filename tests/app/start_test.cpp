@@ -1,5 +1,8 @@
 // The program's start-up: which list the command line plays, the settings alone, the
-// messages of a list that cannot be read, and the one line said without a display.
+// messages of a list that cannot be read, the one line said without a display, and the
+// libraries a show of JPEGs loads.
+#include <signal.h>
+
 #include <QDialog>
 #include <QDir>
 #include <QMessageBox>
@@ -172,6 +175,45 @@ private slots:
         // Closed by the program as cancelled: the answer is No.
         QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
         QCOMPARE(host.ShowMessage("Terminare?", "Brisu", MessageButtons::YesNo, MessageIcon::Question), MessageAnswer::No);
+    }
+
+    // The other formats' libraries (and the codecs they bring) are loaded when a picture of
+    // theirs is first read: a show of JPEGs loads none of them.
+    void aJpegShowLoadsNoOtherFormatsLibraries() {
+        QTemporaryDir folder, ownRuntime;
+        const QString at = folder.path() + "/";
+        QVERIFY(QFile::copy(QString::fromStdString(ExecutableFolder() + "brisu"), at + "brisu"));
+        const QDir built(QString::fromStdString(ExecutableFolder()));
+        for (const QString& plugin : built.entryList({"wbq*.so"}, QDir::Files))
+            QVERIFY(QFile::link(built.filePath(plugin), at + plugin));
+        QImage photo(320, 240, QImage::Format_RGB32);
+        photo.fill(QColor(90, 140, 200));
+        QVERIFY(photo.save(at + "photo.jpg", "JPG"));
+        std::ofstream(at.toStdString() + "Brisu.ini") << PlainByHand(true);
+        std::ofstream(at.toStdString() + "Brisu.lst") << "!" << at.toStdString() << "photo.jpg\n";
+
+        QProcess brisu;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", ownRuntime.path());
+        brisu.setProcessEnvironment(env);
+        brisu.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        brisu.start(at + "brisu", QStringList{});
+        QVERIFY(brisu.waitForStarted(5000));
+        const QString maps = QStringLiteral("/proc/%1/maps").arg(brisu.processId());
+        auto mapped = [&] {
+            QFile file(maps);
+            return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+        };
+        // The picture has been read once the JPEG plug-in is in.
+        QTRY_VERIFY_WITH_TIMEOUT(mapped().contains("wbqjpg32.so"), 10000);
+        QTest::qWait(200);
+        const QString loaded = mapped();
+        for (const char* library : {"libheif", "libde265", "libx265", "libdav1d", "libaom", "libjxl", "libraw",
+                                    "libtiff", "libwebp", "libgif", "wbqheic32", "wbqdng32", "wbqtif32"})
+            QVERIFY2(!loaded.contains(QLatin1String(library)), library);
+        QCOMPARE(::kill(pid_t(brisu.processId()), SIGTERM), 0);
+        QVERIFY(brisu.waitForFinished(5000));
     }
 
     void withoutADisplayOneLineAndAFailure() {

@@ -1,7 +1,6 @@
 #include "photo_metadata.h"
 
 #include <fcntl.h>
-#include <libheif/heif.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "heif_library.h"
 #include "text_encoding.h"
 
 namespace {
@@ -143,22 +143,24 @@ Kind KindOf(const std::string& path) {
 }
 
 bool FromHeif(const std::string& path, PhotoFields& f) {
-    heif_context* context = heif_context_alloc();
+    const HeifLibrary* heif = Libheif();
+    if (!heif) return false;
+    heif_context* context = heif->ContextAlloc();
     if (!context) return false;
     bool any = false;
-    if (heif_context_read_from_file(context, path.c_str(), nullptr).code == heif_error_Ok) {
+    if (heif->ContextReadFromFile(context, path.c_str(), nullptr).code == heif_error_Ok) {
         heif_image_handle* handle = nullptr;
-        if (heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
-            const int count = heif_image_handle_get_number_of_metadata_blocks(handle, nullptr);
+        if (heif->ContextGetPrimaryImageHandle(context, &handle).code == heif_error_Ok) {
+            const int count = heif->HandleGetNumberOfMetadataBlocks(handle, nullptr);
             std::vector<heif_item_id> ids(size_t(std::max(count, 0)));
-            heif_image_handle_get_list_of_metadata_block_IDs(handle, nullptr, ids.data(), count);
+            heif->HandleGetListOfMetadataBlockIds(handle, nullptr, ids.data(), count);
             for (heif_item_id id : ids) {
-                const size_t size = heif_image_handle_get_metadata_size(handle, id);
+                const size_t size = heif->HandleGetMetadataSize(handle, id);
                 if (size == 0 || int64_t(size) > kMaxBoxBytes) continue;
                 std::vector<uint8_t> block(size);
-                if (heif_image_handle_get_metadata(handle, id, block.data()).code != heif_error_Ok) continue;
-                const std::string type = heif_image_handle_get_metadata_type(handle, id);
-                const char* content = heif_image_handle_get_metadata_content_type(handle, id);
+                if (heif->HandleGetMetadata(handle, id, block.data()).code != heif_error_Ok) continue;
+                const std::string type = heif->HandleGetMetadataType(handle, id);
+                const char* content = heif->HandleGetMetadataContentType(handle, id);
                 if (type == "Exif") {
                     FromExifBlock(block, f);
                     any = true;
@@ -169,10 +171,10 @@ bool FromHeif(const std::string& path, PhotoFields& f) {
                     any = true;
                 }
             }
-            heif_image_handle_release(handle);
+            heif->HandleRelease(handle);
         }
     }
-    heif_context_free(context);
+    heif->ContextFree(context);
     return any;
 }
 
