@@ -212,29 +212,45 @@ bool DecodeMcu(BitReader& bits, const Layout& l, uint8_t* record) {
         if (plan.Partial < 0) {
             for (int k = 1; k < 64;) {
                 w = bits.Show();
-                const HuffmanTable::Step e = ac.Skip[w >> (32 - HuffmanTable::kLookupBits)];
-                if (e.Total) {
-                    bits.Drop(e.Total);
-                    k += e.Advance;
-                } else if (!slow(k, nullptr)) {
-                    return false;
+                HuffmanTable::Step e = ac.Skip[w >> (32 - HuffmanTable::kLookupBits)];
+                if (!e.Total) {
+                    if (!slow(k, nullptr)) return false;
+                    continue;
                 }
+                bits.Drop(e.Total);
+                k += e.Advance;
+                // A step takes at most 11 + 15 bits, so a second one fits in the bits the
+                // buffer still holds: one top-up for two coefficients.
+                if (k >= 64) break;
+                e = ac.Skip[bits.Peek() >> (32 - HuffmanTable::kLookupBits)];
+                if (!e.Total) continue;  // the slow way, from a topped-up buffer
+                bits.Drop(e.Total);
+                k += e.Advance;
             }
             continue;
         }
         int16_t coef[64] = {};
         for (int k = 1; k < 64;) {
             w = bits.Show();
-            const HuffmanTable::Whole e = ac.Combined[w >> (32 - HuffmanTable::kLookupBits)];
-            if (e.Total) {
-                bits.Drop(e.Total);
-                if (e.Advance == 64) break;
-                k += e.Advance - 1;
-                coef[kNatural[k]] = e.Value;
-                ++k;
-            } else if (!slow(k, coef)) {
-                return false;
+            HuffmanTable::Whole e = ac.Combined[w >> (32 - HuffmanTable::kLookupBits)];
+            if (!e.Total) {
+                if (!slow(k, coef)) return false;
+                continue;
             }
+            bits.Drop(e.Total);
+            if (e.Advance == 64) break;
+            k += e.Advance - 1;
+            coef[kNatural[k]] = e.Value;
+            ++k;
+            // As above: a second coefficient of at most 11 bits from the bits held.
+            if (k >= 64) break;
+            e = ac.Combined[bits.Peek() >> (32 - HuffmanTable::kLookupBits)];
+            if (!e.Total) continue;
+            bits.Drop(e.Total);
+            if (e.Advance == 64) break;
+            k += e.Advance - 1;
+            coef[kNatural[k]] = e.Value;
+            ++k;
         }
         PartialSums(coef, l.Component[plan.Component].Quant, partials + 4 * plan.Partial);
     }

@@ -58,6 +58,9 @@ class BitReader {
         Refill();
         return uint32_t(Buffer >> 32);
     }
+    // The next 32 bits without topping the buffer up: right for as many bits as are held,
+    // at least 56 after a Show less what has been dropped since.
+    uint32_t Peek() const { return uint32_t(Buffer >> 32); }
     void Drop(int bits) { Buffer <<= bits, Count -= bits; }
 
   private:
