@@ -142,6 +142,43 @@ TEST_F(PictureFiles, JpegAtAnEighthStandsTheRightWayUpInEveryRoute) {
     }
 }
 
+// Read at 1/2 and 1/4 in bands across the cores (a picture large enough for the bands), a
+// JPEG gives TurboJPEG's picture at that scale exactly, turned as its EXIF orientation
+// says; a grey one stays grey unless it is turned.
+TEST_F(PictureFiles, JpegAtAHalfAndAQuarterInBandsStandsTheRightWayUp) {
+    const int w0 = 2003, h0 = 1003;  // two megapixels, neither side a whole number of MCUs
+    for (const bool grey : {false, true}) {
+        const std::string plain = dir + "plain.jpg";
+        ASSERT_TRUE(WriteJpeg(plain, Pattern(w0, h0), w0, h0, 92, 0, grey));
+        for (const int scale : {2, 4}) {
+            int w, h;
+            const std::vector<uint8_t> ref = Reference(plain, w, h, scale);
+            for (int orientation : {1, 2, 3, 4, 5, 6, 7, 8}) {
+                SCOPED_TRACE(testing::Message() << (grey ? "grey" : "colour") << " at " << scale << "/8, orientation "
+                                                << orientation);
+                const std::string path = dir + "o" + std::to_string(orientation) + ".jpg";
+                ASSERT_TRUE(WriteJpeg(path, Pattern(w0, h0), w0, h0, 92, orientation, grey));
+                ZIsm im;
+                ReducedRead read;
+                read.AtLeast = [&](int, int, int& minWidth, int& minHeight) {
+                    minWidth = orientation >= 5 ? h : w, minHeight = orientation >= 5 ? w : h;
+                };
+                ASSERT_TRUE(LoadWithCommonDecoder(im, path, read));
+                ASSERT_EQ(read.Scale, scale);
+                const bool swapped = orientation >= 5;
+                ASSERT_EQ(im.Width(), swapped ? h : w);
+                ASSERT_EQ(im.Height, swapped ? w : h);
+                EXPECT_EQ(im.ImageType, grey && !swapped ? 5 : ZISM_24BIT);
+                for (int y = 0; y < im.Height; ++y)
+                    for (int x = 0; x < im.Width(); ++x) {
+                        const uint64_t want = Turned(ref, w, h, orientation, x, y);
+                        ASSERT_EQ(At(im, x, y), im.ImageType == 5 ? want & 255 : want) << x << "," << y;
+                    }
+            }
+        }
+    }
+}
+
 TEST_F(PictureFiles, GreyStaysGrey) {
     ASSERT_TRUE(WriteJpeg(dir + "grey.jpg", Pattern(16, 8), 16, 8, 90, 0, true));
     ZIsm im;

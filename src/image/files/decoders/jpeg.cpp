@@ -20,9 +20,11 @@
 
 #include "colour_transform.h"
 #include "decode.h"
+#include "jpeg_bands.h"
 #include "jpeg_census.h"
 #include "jpeg_colour.h"
 #include "jpeg_eighth.h"
+#include "parallel_rows.h"
 
 namespace decoders {
 
@@ -289,6 +291,32 @@ bool ReadEighth(Bytes& d, const Parsed& p, const Target& t) {
     return true;
 }
 
+// At 1/2 and 1/4 a large baseline grey or YCbCr picture is decoded in bands across the
+// cores (jpeg_bands.h), each by libjpeg-turbo, which gives its very pixels; anything the
+// route does not take is decoded whole.
+bool ReadInBands(const Bytes& d, const Parsed& p, const Target& t) {
+    if ((p.Scale != 2 && p.Scale != 4) || p.ThroughLibjpeg || (p.Colour != TJCS_YCbCr && p.Colour != TJCS_GRAY))
+        return false;
+    const int bands = ScaledReadBands(p.Width, p.Height, p.Scale, ParallelThreads());
+    if (bands < 2) return false;
+    const bool grey = t.BitCount == 8;
+    const int width = p.OutWidth(), height = p.OutHeight();
+    const bool mirror = p.Orientation == 2 || p.Orientation == 3, flip = p.Orientation == 3 || p.Orientation == 4;
+    return DecodeScaledInBands(
+        d.data(), d.size(), p.Scale, p.Colour == TJCS_YCbCr, !grey, bands,
+        [&](const uint8_t* rows, int first, int count, int64_t stride) {
+            if (!grey) return WriteOrientedRows(rows, first, count, stride, width, height, p.Orientation, t);
+            for (int r = 0; r < count; ++r) {  // grey stays grey only when it is not turned
+                const uint8_t* from = rows + r * stride;
+                uint8_t* to = t.Row(flip ? height - 1 - (first + r) : first + r);
+                if (mirror)
+                    std::reverse_copy(from, from + width, to);
+                else
+                    std::memcpy(to, from, size_t(width));
+            }
+        });
+}
+
 bool ReadPixelsScaled(const Source& source, const Target& t, int scale) {
     // At 1/8 the buffer has room for the 1/8 decoder to work in it.
     Bytes d = source.ReadAll(scale == 1 ? kEighthSlack : 0);
@@ -312,6 +340,7 @@ bool ReadPixelsScaled(const Source& source, const Target& t, int scale) {
             again.ThroughLibjpeg != p.ThroughLibjpeg)
             return false;
     }
+    if (ReadInBands(d, p, t)) return true;
     const auto size = static_cast<unsigned long>(d.size());
 
     if (p.Inked() || SwapsSides(p.Orientation) || p.ThroughLibjpeg) return t.BitCount == 24 && ReadRows(d, p, t);
