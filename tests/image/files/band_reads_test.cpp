@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "decode.h"
+#include "image/fixtures.h"
+#include "image/format_fixtures.h"
 #include "parallel_rows.h"
 #include "temp_folder_test.h"
 
@@ -210,6 +212,55 @@ TEST_F(BandReads, TiffStripsAndTilesReadInBandsGiveThePixelsOfAReadInOrder) {
         if (k.DamagedStrip < 0) EXPECT_LT(zeros, int64_t(inOrder.Bits.size() / 4));
         else EXPECT_GT(zeros, int64_t(inOrder.Bits.size() / 2));
     }
+}
+
+TEST_F(BandReads, JpegXlWorkRunsOnTheBandThreadsWithThePixelsOfOneThread) {
+    const int w = 600, h = 420;  // several groups of 256 x 256
+    const std::vector<uint8_t> bgr = fixtures::Pattern(w, h);
+    std::vector<uint8_t> alpha(size_t(w) * h);
+    for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t(i * 7 % 256);
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Alpha;
+        float Distance;
+        int Orientation;
+    } cases[] = {
+        {"lossy", {}, 1.0f, 1},
+        {"lossless", {}, 0, 1},
+        {"lossy with transparency", alpha, 1.0f, 1},
+        {"lossy, turned (orientation 6)", {}, 1.0f, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = dir + "p.jxl";
+        ASSERT_TRUE(fixtures::WriteJxl(path, bgr, w, h, c.Orientation, c.Alpha, false, c.Distance, true));
+        const auto [inOrder, banded] = BothWays(decoders::JxlFormat(), path);
+        EXPECT_GT(bandedCalls.load(), 0) << "libjxl ran on threads of its own";
+        ASSERT_TRUE(inOrder.Pixels);
+        EXPECT_TRUE(banded.Pixels);
+        EXPECT_TRUE(banded.Bits == inOrder.Bits) << "the pixels differ";
+    }
+    // A file cut short is no picture, not the rows decoded before the cut.
+    std::vector<uint8_t> file;
+    {
+        const std::string path = dir + "p.jxl";
+        ASSERT_TRUE(fixtures::WriteJxl(path, bgr, w, h, 1, {}, false, 1.0f, true));
+        FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_TRUE(f);
+        file.resize(1 << 20);
+        file.resize(std::fread(file.data(), 1, file.size(), f));
+        std::fclose(f);
+    }
+    const std::string cut = dir + "cut.jxl";
+    FILE* f = std::fopen(cut.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(file.data(), 1, file.size() * 2 / 3, f);
+    std::fclose(f);
+    const auto [inOrder, banded] = BothWays(decoders::JxlFormat(), cut);
+    ASSERT_TRUE(inOrder.Header);
+    EXPECT_FALSE(inOrder.Pixels);
+    EXPECT_FALSE(banded.Pixels);
+    EXPECT_EQ(std::count(banded.Bits.begin(), banded.Bits.end(), 0), int64_t(banded.Bits.size()));
 }
 
 }  // namespace

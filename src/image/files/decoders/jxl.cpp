@@ -3,25 +3,40 @@
 // made from (as the format's own decoder gives them), HDR ones converted to sRGB and
 // tone-mapped to an SDR display's 255 nits, 8 bits a
 // sample (libjxl rounds deeper samples to the nearest level), transparency composed over
-// black.
+// black. libjxl's parallel work runs on the program's row-band threads.
 #include <jxl/decode.h>
-#include <jxl/thread_parallel_runner.h>
+#include <jxl/parallel_runner.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "decode.h"
 #include "library_limits.h"
+#include "parallel_rows.h"
 
 namespace decoders {
 namespace {
 
 // A JPEG XL file rarely needs fewer than a byte for a thousand pixels.
 constexpr int64_t kPixelsPerByte = 1024;
-// Decoding threads: a few are enough for one photo, and the machine has other work.
-constexpr size_t kMaxThreads = 4;
+
+// libjxl's runner over the row-band threads: one share per thread, each taking the next
+// value of [start, end) as long as there is one (a thread that the machine keeps waiting
+// takes fewer), share r running as libjxl's thread r.
+JxlParallelRetCode RunOnBands(void*, void* opaque, JxlParallelRunInit init, JxlParallelRunFunction run, uint32_t start,
+                              uint32_t end) {
+    if (end <= start) return 0;
+    const uint32_t shares = std::min<uint32_t>(end - start, uint32_t(ParallelThreads()));
+    if (init(opaque, shares) != 0) return -1;
+    std::atomic<uint64_t> next{start};
+    ParallelRows(int(shares), 1, [&](int first, int) {
+        for (uint64_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < end;) run(opaque, uint32_t(i), size_t(first));
+    });
+    return 0;
+}
 
 bool Probe(const uint8_t* h, size_t n) {
     static constexpr uint8_t container[12] = {0, 0, 0, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A};
@@ -30,10 +45,8 @@ bool Probe(const uint8_t* h, size_t n) {
 
 struct Decoder {
     JxlDecoder* Handle = JxlDecoderCreate(nullptr);
-    void* Runner = nullptr;
     ~Decoder() {
         if (Handle) JxlDecoderDestroy(Handle);
-        if (Runner) JxlThreadParallelRunnerDestroy(Runner);
     }
 };
 
@@ -50,21 +63,42 @@ bool SizeOf(const JxlBasicInfo& info, int64_t fileBytes, int& width, int& height
     return WithinWork(width, height, fileBytes, kPixelsPerByte);
 }
 
-// Decodes the header and, with `rgba`, the first frame as 8-bit RGBA rows.
-bool Decode(const Bytes& d, int& width, int& height, std::vector<uint8_t>* rgba, bool* premultiplied) {
+// Where libjxl's scanlines of 8-bit RGBA go: the picture's blue, green, red, transparency
+// composed over black. libjxl hands them over from its threads, each pixel once.
+struct Rows {
+    const Target* Picture = nullptr;
+    bool Premultiplied = false;
+};
+
+void TakeScanline(void* opaque, size_t x, size_t y, size_t pixels, const void* scanline) {
+    const Rows& rows = *static_cast<const Rows*>(opaque);
+    const Target& t = *rows.Picture;
+    if (y >= size_t(t.Height) || x >= size_t(t.Width)) return;
+    pixels = std::min(pixels, size_t(t.Width) - x);
+    const auto* in = static_cast<const uint8_t*>(scanline);
+    uint8_t* out = t.Row(int(y)) + 3 * x;
+    if (rows.Premultiplied) {
+        for (size_t i = 0; i < pixels; ++i, in += 4, out += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0];
+    } else {
+        for (size_t i = 0; i < pixels; ++i, in += 4, out += 3)
+            out[0] = OverBlack(in[2], in[3]), out[1] = OverBlack(in[1], in[3]), out[2] = OverBlack(in[0], in[3]);
+    }
+}
+
+// Decodes the header and, with `target`, the first frame straight into its rows, which must
+// be of the picture's size.
+bool Decode(const Bytes& d, int& width, int& height, const Target* target) {
     Decoder dec;
     if (!dec.Handle || d.empty()) return false;
-    const int events = JXL_DEC_BASIC_INFO | (rgba ? JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE : 0);
+    const int events = JXL_DEC_BASIC_INFO | (target ? JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE : 0);
     if (JxlDecoderSubscribeEvents(dec.Handle, events) != JXL_DEC_SUCCESS) return false;
-    if (rgba) {
-        const size_t threads = std::min(JxlThreadParallelRunnerDefaultNumWorkerThreads(), kMaxThreads);
-        dec.Runner = threads > 1 ? JxlThreadParallelRunnerCreate(nullptr, threads) : nullptr;
-        if (dec.Runner && JxlDecoderSetParallelRunner(dec.Handle, JxlThreadParallelRunner, dec.Runner) != JXL_DEC_SUCCESS)
-            return false;
-    }
+    if (target && ParallelThreads() > 1 && JxlDecoderSetParallelRunner(dec.Handle, RunOnBands, nullptr) != JXL_DEC_SUCCESS)
+        return false;
     if (JxlDecoderSetInput(dec.Handle, d.data(), d.size()) != JXL_DEC_SUCCESS) return false;
     JxlDecoderCloseInput(dec.Handle);
     JxlBasicInfo info{};
+    Rows rows{target};
+    bool out = false;
     const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
     for (;;) {
         switch (JxlDecoderProcessInput(dec.Handle)) {
@@ -72,8 +106,9 @@ bool Decode(const Bytes& d, int& width, int& height, std::vector<uint8_t>* rgba,
                 if (JxlDecoderGetBasicInfo(dec.Handle, &info) != JXL_DEC_SUCCESS ||
                     !SizeOf(info, int64_t(d.size()), width, height))
                     return false;
-                if (!rgba) return true;
-                if (premultiplied) *premultiplied = info.alpha_bits != 0 && info.alpha_premultiplied;
+                if (!target) return true;
+                if (width != target->Width || height != target->Height) return false;
+                rows.Premultiplied = info.alpha_bits != 0 && info.alpha_premultiplied;
                 break;
             case JXL_DEC_COLOR_ENCODING: {
                 // An SDR picture stays in the colour space it was made from, as the
@@ -97,17 +132,12 @@ bool Decode(const Bytes& d, int& width, int& height, std::vector<uint8_t>* rgba,
                 JxlDecoderSetDesiredIntensityTarget(dec.Handle, 255.0f);
                 break;
             }
-            case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
-                size_t bytes = 0;
-                if (JxlDecoderImageOutBufferSize(dec.Handle, &format, &bytes) != JXL_DEC_SUCCESS ||
-                    bytes != size_t(width) * size_t(height) * 4)
-                    return false;
-                rgba->assign(bytes, 0);
-                if (JxlDecoderSetImageOutBuffer(dec.Handle, &format, rgba->data(), bytes) != JXL_DEC_SUCCESS) return false;
+            case JXL_DEC_NEED_IMAGE_OUT_BUFFER:
+                if (JxlDecoderSetImageOutCallback(dec.Handle, &format, TakeScanline, &rows) != JXL_DEC_SUCCESS) return false;
+                out = true;
                 break;
-            }
             case JXL_DEC_FULL_IMAGE:
-                return !rgba->empty();  // the first frame is all we show
+                return out;  // the first frame is all we show
             default:  // an error, input cut short, or the end without a picture
                 return false;
         }
@@ -115,29 +145,18 @@ bool Decode(const Bytes& d, int& width, int& height, std::vector<uint8_t>* rgba,
 }
 
 bool ReadHeader(const Source& source, Info& info) {
-    if (!Decode(source.ReadAll(), info.Width, info.Height, nullptr, nullptr)) return false;
+    if (!Decode(source.ReadAll(), info.Width, info.Height, nullptr)) return false;
     info.Type = ZISM_24BIT;
     return true;
 }
 
 bool ReadPixels(const Source& source, const Target& t) {
     int width = 0, height = 0;
-    bool premultiplied = false;
-    std::vector<uint8_t> rgba;
-    if (t.BitCount != 24 || !Decode(source.ReadAll(), width, height, &rgba, &premultiplied) || width != t.Width ||
-        height != t.Height)
-        return false;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* in = rgba.data() + size_t(y) * size_t(width) * 4;
-        uint8_t* out = t.Row(y);
-        if (premultiplied) {
-            for (int x = 0; x < width; ++x, in += 4, out += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0];
-        } else {
-            for (int x = 0; x < width; ++x, in += 4, out += 3)
-                out[0] = OverBlack(in[2], in[3]), out[1] = OverBlack(in[1], in[3]), out[2] = OverBlack(in[0], in[3]);
-        }
-    }
-    return true;
+    if (t.BitCount != 24) return false;
+    if (Decode(source.ReadAll(), width, height, &t)) return true;
+    // A picture that fails is none: no rows of it half decoded.
+    for (int y = 0; y < t.Height; ++y) std::memset(t.Row(y), 0, size_t(t.Width) * 3);
+    return false;
 }
 }  // namespace
 
