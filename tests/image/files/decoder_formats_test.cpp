@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,6 +19,8 @@
 #include "decode.h"
 #include "image/files/hostile_jpegs.h"
 #include "jpeg_census.h"
+#include "jpeg_eighth.h"
+#include "parallel_rows.h"
 #include "image/fixtures.h"
 #include "image/pixel_model.h"
 #include "picture_files.h"
@@ -360,6 +363,57 @@ TEST_F(Decoders, JpegGivenUpAtAnEighthIsReadAgainByLibjpeg) {
             EXPECT_EQ(tjGetErrorCode(d), TJERR_WARNING);
         tjDestroy(d);
         EXPECT_TRUE(got == want);
+    }
+}
+
+// A grainy photo read at 1/8 gives libjpeg-turbo's own 1/8 picture on any number of
+// threads (its data cut into that many pieces, or one), so the show's pictures do not
+// depend on the cores of the machine.
+TEST_F(Decoders, JpegAtAnEighthIsTheSameOnAnyNumberOfThreads) {
+    const int width = 1600, height = 1200;
+    std::vector<uint8_t> bgr = Pattern(width, height);
+    uint32_t noise = 1;
+    for (uint8_t& v : bgr) {
+        noise = noise * 1664525u + 1013904223u;
+        v = uint8_t(std::clamp(int(v) + int(noise >> 27) - 16, 0, 255));
+    }
+    const struct {
+        const char* Name;
+        int Sampling;
+    } codings[] = {{"420", TJSAMP_420}, {"422", TJSAMP_422}, {"444", TJSAMP_444}, {"grey", TJSAMP_GRAY}};
+    for (const auto& coding : codings) {
+        tjhandle tj = tjInitCompress();
+        unsigned char* jpeg = nullptr;
+        unsigned long size = 0;
+        ASSERT_EQ(tjCompress2(tj, bgr.data(), width, width * 3, height, TJPF_BGR, &jpeg, &size, coding.Sampling, 92, 0), 0);
+        const std::string path = Write("grain.jpg", std::vector<uint8_t>(jpeg, jpeg + size));
+        tjFree(jpeg);
+        tjDestroy(tj);
+        ASSERT_GT(size, 4u * 64 * 1024);  // data enough for pieces on several threads
+        const int fd = open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        const decoders::Source source{fd, int64_t(size)};
+        decoders::Info info;
+        ASSERT_TRUE(decoders::JpegFormat().ReadHeaderScaled(source, info, 1));
+        const auto read = [&](bool eighth, int threads) {
+            decoders::JpegEighthRoute = eighth;
+            LimitParallelThreads(threads);
+            decoders::Target t;
+            t.Width = info.Width, t.Height = info.Height, t.BitCount = info.Type == ZISM_24BIT ? 24 : 8;
+            t.RowBytes = (t.Width * t.BitCount / 8 + 3) / 4 * 4;
+            std::vector<uint8_t> rows(size_t(t.RowBytes) * size_t(t.Height), 0x55);
+            t.Bits = rows.data();
+            EXPECT_TRUE(decoders::JpegFormat().ReadPixelsScaled(source, t, 1));
+            decoders::JpegEighthRoute = true;
+            LimitParallelThreads(0);
+            return rows;
+        };
+        const std::vector<uint8_t> want = read(false, 1);
+        for (int threads : {1, 2, 3, 16}) {
+            SCOPED_TRACE(testing::Message() << coding.Name << ", " << threads << " threads");
+            EXPECT_TRUE(read(true, threads) == want);
+        }
+        close(fd);
     }
 }
 
