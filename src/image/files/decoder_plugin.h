@@ -119,13 +119,18 @@ typedef const char* (*AllGetCommonPathFn)(void);
  * / 8), already turned as its EXIF orientation says. Scale 8 is the full read.
  *
  * AllReadHeaderScaled: as AllReadHeader, with the width and height of the reduced read.
- * Returns 0 when the picture cannot be read at that scale (every format but JPEG, for
- * scales below 8); the program then reads it at full size.
+ * Returns 0 when the picture cannot be read at that scale (every format but JPEG and
+ * HEIF, for scales below 8); the program then reads it at full size. HEIF (HEIC, AVIF)
+ * files are read reduced through a thumbnail they store of the same picture (shape,
+ * transparency, colours): for each scale the largest no larger than the reduced size at
+ * that scale, else the smallest larger one, so its size is not that of the scale; the
+ * program takes it only when it has at least the pixels it needs.
  * AllReadDIBImgScaled: as AllReadDIBImg, for a picture made at the size that
  * AllReadHeaderScaled gave for the same scale.
  * wbqReadHeaderScaled, wbqReadDIBImgScaled: the same for a per-format decoder, with the
  * arguments of wbqReadHeader and wbqReadDIBImg and the scale last. The JPEG decoders
- * (wbqjpg32, wbqjpeg32) read at every scale; the others answer 0 below 8.
+ * (wbqjpg32, wbqjpeg32) read at every scale, the HEIF ones (wbqheic32, wbqheif32,
+ * wbqavif32) through thumbnails as above; the others answer 0 below 8.
  */
 typedef int32_t (*AllReadHeaderScaledFn)(const char* path, BITMAPINFOHEADER* header, int32_t scale);
 typedef int32_t (*AllReadDIBImgScaledFn)(const char* path, const StorageDesc* storage, int32_t bitsOffset,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
 
 #include "temp_folder_test.h"
 #include "image/fixtures.h"
@@ -270,6 +271,99 @@ bool Patch(std::vector<uint8_t>& file, const std::string& after, const std::vect
             return true;
         }
     return false;
+}
+
+// A HEIF file of the blocks with a thumbnail: a solid picture of `thumbWidth` x
+// `thumbHeight` (its colour tells which picture a read gave), scaled by libheif to fit a
+// square of `box` pixels. The picture has the coded primaries `primaries` when non-zero
+// (libheif gives the thumbnail none).
+bool WriteWithThumbnail(const std::string& path, bool avif, int w, int h, int thumbWidth, int thumbHeight, int box,
+                        int primaries = 0) {
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    bool ok = heif_context_get_encoder_for_format(context, avif ? heif_compression_AV1 : heif_compression_HEVC,
+                                                  &encoder).code == heif_error_Ok;
+    auto picture = [](int width, int height, const std::vector<uint8_t>& bgr, uint32_t solid) {
+        heif_image* image = nullptr;
+        heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+        heif_image_add_plane(image, heif_channel_interleaved, width, height, 8);
+        int stride = 0;
+        uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint8_t* out = plane + y * stride + 3 * x;
+                const uint8_t* in = bgr.empty() ? nullptr : &bgr[(size_t(y) * width + x) * 3];
+                out[0] = in ? in[2] : uint8_t(solid >> 16), out[1] = in ? in[1] : uint8_t(solid >> 8);
+                out[2] = in ? in[0] : uint8_t(solid);
+            }
+        return image;
+    };
+    heif_image* primary = picture(w, h, Blocks(w, h), 0);
+    heif_image* small = picture(thumbWidth, thumbHeight, {}, 0x2060E0);
+    heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    if (primaries) {
+        heif_nclx_color_profile_set_color_primaries(nclx, uint16_t(primaries));
+        heif_image_set_nclx_color_profile(primary, nclx);
+        options->output_nclx_profile = nclx;
+        options->macOS_compatibility_workaround_no_nclx_profile = 0;  // write the nclx box
+    }
+    heif_image_handle* handle = nullptr;
+    heif_image_handle* thumbnail = nullptr;
+    if (ok && avif) heif_encoder_set_parameter_integer(encoder, "speed", 8);
+    ok = ok && heif_context_encode_image(context, primary, encoder, options, &handle).code == heif_error_Ok &&
+         heif_context_encode_thumbnail(context, small, handle, encoder, nullptr, box, &thumbnail).code == heif_error_Ok &&
+         thumbnail && heif_context_write_to_file(context, path.c_str()).code == heif_error_Ok;
+    heif_encoding_options_free(options);
+    heif_nclx_color_profile_free(nclx);
+    if (thumbnail) heif_image_handle_release(thumbnail);
+    if (handle) heif_image_handle_release(handle);
+    heif_image_release(primary);
+    heif_image_release(small);
+    if (encoder) heif_encoder_release(encoder);
+    heif_context_free(context);
+    return ok;
+}
+
+// A stored thumbnail stands in for the picture when it has at least the pixels the caller
+// needs and shows the same picture (shape, colours); else the picture is read whole.
+TEST_F(Formats, HeifThumbnailIsTheReducedReadWhenLargeEnough) {
+    const int w = 640, h = 480;
+    const struct {
+        const char* Name;
+        bool Avif;
+        int ThumbWidth, ThumbHeight, Box, Primaries;
+        int NeedWidth, NeedHeight;
+        int ReadWidth, ReadHeight;  // the thumbnail's size, or the picture's
+    } cases[] = {
+        {"smaller than the thumbnail", false, 640, 480, 160, 0, 100, 75, 160, 120},
+        {"the thumbnail's size", false, 640, 480, 160, 0, 160, 120, 160, 120},
+        {"AVIF", true, 640, 480, 160, 0, 100, 75, 160, 120},
+        {"one pixel more than the thumbnail", false, 640, 480, 160, 0, 161, 120, w, h},
+        {"the thumbnail of another shape", false, 480, 480, 160, 0, 100, 75, w, h},
+        {"the picture in other colours", false, 640, 480, 160, 9, 100, 75, w, h},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!CanWriteHeif(c.Avif)) continue;
+        const std::string path = dir + (c.Avif ? "t.avif" : "t.heic");
+        ASSERT_TRUE(WriteWithThumbnail(path, c.Avif, w, h, c.ThumbWidth, c.ThumbHeight, c.Box, c.Primaries));
+        ReducedRead read;
+        read.AtLeast = [&](int, int, int& minWidth, int& minHeight) { minWidth = c.NeedWidth, minHeight = c.NeedHeight; };
+        read.ManageColour = false;  // the samples as stored, whatever the primaries
+        ZIsm im;
+        ASSERT_TRUE(LoadWithCommonDecoder(im, path, read));
+        ASSERT_EQ(im.Width(), c.ReadWidth);
+        ASSERT_EQ(im.Height, c.ReadHeight);
+        EXPECT_EQ(read.OwnWidth, w);
+        EXPECT_EQ(read.OwnHeight, h);
+        EXPECT_EQ(read.Scale != 8, c.ReadWidth != w);
+        if (c.ReadWidth == w) ExpectOriented(im, Blocks(w, h), w, h, 1, 24);
+        else EXPECT_TRUE(Near(ModelGet(im, c.ReadWidth / 2, c.ReadHeight / 2), 0x2060E0, 8)) << std::hex << ModelGet(im, 5, 5);
+        ZIsm whole;  // a full read as before
+        ASSERT_TRUE(LoadWithCommonDecoder(whole, path));
+        EXPECT_EQ(whole.Width(), w);
+    }
 }
 
 // An HEIC whose primary image became an overlay ("iovl") declaring a canvas of nearly

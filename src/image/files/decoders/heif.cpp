@@ -1,13 +1,16 @@
 // HEIF (HEIC, AVIF) through libheif: the primary image, decoded with the file's rotation,
 // mirroring and cropping applied by libheif, deeper samples (10 and 12 bits) rounded to
-// the nearest 8-bit level, transparency composed over black.
+// the nearest 8-bit level, transparency composed over black; a stored thumbnail of the
+// same picture as its reduced read.
 #include <libheif/heif.h>
 
 #include <sched.h>
 
 #include <algorithm>
-#include <thread>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "decode.h"
@@ -48,9 +51,7 @@ int DecodingThreads() {
 struct Heif {
     heif_context* Context = heif_context_alloc();
     heif_image_handle* Primary = nullptr;
-    heif_image* Image = nullptr;
     ~Heif() {
-        if (Image) heif_image_release(Image);
         if (Primary) heif_image_handle_release(Primary);
         if (Context) heif_context_free(Context);
     }
@@ -87,37 +88,41 @@ bool ReadHeader(const Source& source, Info& info) {
     return true;
 }
 
-bool ReadPixels(const Source& source, const Target& t) {
-    const Bytes d = source.ReadAll();
-    Heif heif;
-    if (!heif.Open(d) || t.Width != heif.Width() || t.Height != heif.Height() || t.BitCount != 24) return false;
-    const bool alpha = heif_image_handle_has_alpha_channel(heif.Primary);
-    const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(heif.Primary);
+// Decodes `handle` (the primary image or one of its thumbnails) into the target, which has
+// the handle's size.
+bool DecodeInto(heif_image_handle* handle, const Target& t) {
+    if (t.Width != heif_image_handle_get_width(handle) || t.Height != heif_image_handle_get_height(handle) ||
+        t.BitCount != 24)
+        return false;
+    const bool alpha = heif_image_handle_has_alpha_channel(handle);
+    const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(handle);
     // Samples of more than 8 bits (10- and 12-bit HEIC and AVIF) are taken as they are and
     // brought to the nearest 8-bit level here: libheif's own reduction drops the low bits.
-    const bool deep = heif_image_handle_get_luma_bits_per_pixel(heif.Primary) > 8 ||
-                      heif_image_handle_get_chroma_bits_per_pixel(heif.Primary) > 8;
+    const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle) > 8 ||
+                      heif_image_handle_get_chroma_bits_per_pixel(handle) > 8;
     heif_decoding_options* options = heif_decoding_options_alloc();
     if (!options) return false;
     options->convert_hdr_to_8bit = deep ? 0 : 1;
     const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                                     : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    heif_image* image = nullptr;
     heif_error error;
     {
         // A single coded picture (most cameras' HEIC) decodes across the cores in libde265's
         // own workers; a grid's tiles do so on libheif's threads instead, one worker each.
         const HevcThreadsHere workers(DecodingThreads());
-        error = heif_decode_image(heif.Primary, &heif.Image, heif_colorspace_RGB, chroma, options);
+        error = heif_decode_image(handle, &image, heif_colorspace_RGB, chroma, options);
     }
     heif_decoding_options_free(options);
-    if (error.code != heif_error_Ok || !heif.Image) return false;
-    const int bits = heif_image_get_bits_per_pixel_range(heif.Image, heif_channel_interleaved);
-    if (heif_image_get_width(heif.Image, heif_channel_interleaved) != t.Width ||
-        heif_image_get_height(heif.Image, heif_channel_interleaved) != t.Height || (deep ? bits <= 8 || bits > 16 : bits != 8))
+    const std::unique_ptr<heif_image, void (*)(const heif_image*)> held(image, heif_image_release);
+    if (error.code != heif_error_Ok || !image) return false;
+    const int bits = heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved);
+    if (heif_image_get_width(image, heif_channel_interleaved) != t.Width ||
+        heif_image_get_height(image, heif_channel_interleaved) != t.Height || (deep ? bits <= 8 || bits > 16 : bits != 8))
         return false;
     const int channels = alpha ? 4 : 3;
     int stride = 0;
-    const uint8_t* pixels = heif_image_get_plane_readonly(heif.Image, heif_channel_interleaved, &stride);
+    const uint8_t* pixels = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
     if (!pixels || stride < t.Width * channels * (deep ? 2 : 1)) return false;
     std::vector<uint8_t> levels(deep ? size_t(t.Width) * channels : 0);
     const uint32_t top = (1u << bits) - 1;
@@ -145,27 +150,28 @@ bool ReadPixels(const Source& source, const Target& t) {
     }
     return true;
 }
-}  // namespace
 
-namespace {
-// The primary image's "colr": an ICC profile (prof, rICC) first, else nclx.
-bool ReadColour(const Source& source, ColourDescription& colour) {
+bool ReadPixels(const Source& source, const Target& t) {
     const Bytes d = source.ReadAll();
     Heif heif;
-    if (!heif.Open(d)) return false;
-    colour = ColourDescription();
-    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(heif.Primary);
+    return heif.Open(d) && DecodeInto(heif.Primary, t);
+}
+
+// What the handle's "colr" says: an ICC profile (prof, rICC) first, else nclx.
+ColourDescription ColourOf(const heif_image_handle* handle) {
+    ColourDescription colour;
+    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
     if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
-        const size_t bytes = heif_image_handle_get_raw_color_profile_size(heif.Primary);
+        const size_t bytes = heif_image_handle_get_raw_color_profile_size(handle);
         std::vector<uint8_t> profile(bytes);
-        if (bytes > 0 && heif_image_handle_get_raw_color_profile(heif.Primary, profile.data()).code == heif_error_Ok) {
+        if (bytes > 0 && heif_image_handle_get_raw_color_profile(handle, profile.data()).code == heif_error_Ok) {
             colour.Kind = ColourKind::Profile;
             colour.Profile = std::move(profile);
-            return true;
+            return colour;
         }
     }
     heif_color_profile_nclx* nclx = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(heif.Primary, &nclx).code == heif_error_Ok && nclx) {
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok && nclx) {
         colour.Kind = ColourKind::Coded;
         colour.Primaries = int(nclx->color_primaries);
         colour.Transfer = int(nclx->transfer_characteristics);
@@ -173,12 +179,78 @@ bool ReadColour(const Source& source, ColourDescription& colour) {
     // libheif makes the record before it finds values it does not know, and then reports
     // an error with the record made: it is freed whatever the answer.
     if (nclx) heif_nclx_color_profile_free(nclx);
+    return colour;
+}
+
+using Handle = std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)>;
+
+// A reduced read is one of the thumbnails the file stores beside the primary image, when
+// one shows the same picture: its shape (within a pixel, after its own turns), its alpha
+// and its colours. For `scale` the largest that is no larger than the picture's reduced
+// size at that scale, else the smallest larger one: the program asks for the scales from
+// the smallest that holds the view on, and takes the answer only when it has at least the
+// pixels the view needs. None when the file stores none of them.
+Handle ThumbnailFor(const Heif& heif, int scale) {
+    Handle chosen(nullptr, heif_image_handle_release);
+    const int count = heif_image_handle_get_number_of_thumbnails(heif.Primary);
+    if (count <= 0 || scale < 1 || scale >= 8) return chosen;
+    std::vector<heif_item_id> ids(static_cast<size_t>(count));
+    ids.resize(size_t(std::max(0, heif_image_handle_get_list_of_thumbnail_IDs(heif.Primary, ids.data(), count))));
+    const int64_t w = heif.Width(), h = heif.Height();
+    const int most = ScaledSide(int(w), scale), mostHigh = ScaledSide(int(h), scale);
+    const bool alpha = heif_image_handle_has_alpha_channel(heif.Primary) != 0;
+    const ColourDescription colour = ColourOf(heif.Primary);
+    Handle below(nullptr, heif_image_handle_release), above(nullptr, heif_image_handle_release);
+    for (heif_item_id id : ids) {
+        heif_image_handle* raw = nullptr;
+        if (heif_image_handle_get_thumbnail(heif.Primary, id, &raw).code != heif_error_Ok || !raw) continue;
+        Handle thumbnail(raw, heif_image_handle_release);
+        const int64_t tw = heif_image_handle_get_width(raw), th = heif_image_handle_get_height(raw);
+        if (tw <= 0 || th <= 0 || tw >= w || th >= h || std::abs(tw * h - th * w) > std::max(w, h) ||
+            (heif_image_handle_has_alpha_channel(raw) != 0) != alpha || !(ColourOf(raw) == colour))
+            continue;
+        Handle& slot = tw <= most && th <= mostHigh ? below : above;
+        const bool better = !slot || (&slot == &below ? tw > heif_image_handle_get_width(slot.get())
+                                                      : tw < heif_image_handle_get_width(slot.get()));
+        if (better) slot = std::move(thumbnail);
+    }
+    return below ? std::move(below) : std::move(above);
+}
+
+bool ReadHeaderScaled(const Source& source, Info& info, int scale) {
+    const Bytes d = source.ReadAll();
+    Heif heif;
+    if (!heif.Open(d)) return false;
+    const Handle thumbnail = ThumbnailFor(heif, scale);
+    if (!thumbnail) return false;
+    info.Type = ZISM_24BIT;
+    info.Width = heif_image_handle_get_width(thumbnail.get());
+    info.Height = heif_image_handle_get_height(thumbnail.get());
+    return true;
+}
+
+bool ReadPixelsScaled(const Source& source, const Target& t, int scale) {
+    const Bytes d = source.ReadAll();
+    Heif heif;
+    if (!heif.Open(d)) return false;
+    const Handle thumbnail = ThumbnailFor(heif, scale);
+    return thumbnail && DecodeInto(thumbnail.get(), t);
+}
+}  // namespace
+
+namespace {
+// The primary image's colours.
+bool ReadColour(const Source& source, ColourDescription& colour) {
+    const Bytes d = source.ReadAll();
+    Heif heif;
+    if (!heif.Open(d)) return false;
+    colour = ColourOf(heif.Primary);
     return true;
 }
 }  // namespace
 
 const Format& HeifFormat() {
-    static const Format format{"heif", Probe, ReadHeader, ReadPixels, nullptr, nullptr, ReadColour};
+    static const Format format{"heif", Probe, ReadHeader, ReadPixels, ReadHeaderScaled, ReadPixelsScaled, ReadColour};
     return format;
 }
 
