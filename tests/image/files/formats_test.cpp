@@ -380,15 +380,23 @@ TEST_F(Formats, AnOverlayCannotDeclareAHugeCanvas) {
     if (child == 0) {
         std::FILE* clear = std::fopen("/proc/self/clear_refs", "w");
         if (!clear || std::fputs("5", clear) < 0 || std::fclose(clear) != 0) _exit(2);  // the peak starts again
+        // What the child holds of the test's earlier work (much under the sanitizers) is
+        // not the read's.
+        auto statusKb = [](const char* field) {
+            std::FILE* status = std::fopen("/proc/self/status", "r");
+            char line[256];
+            long kb = -1;
+            while (status && std::fgets(line, sizeof line, status))
+                if (std::strncmp(line, field, std::strlen(field)) == 0 && std::sscanf(line + std::strlen(field), "%ld", &kb) == 1)
+                    break;
+            if (status) std::fclose(status);
+            return kb;
+        };
+        const long startKb = statusKb("VmRSS:");
         ZIsm im;
         LoadWithCommonDecoder(im, path);
-        std::FILE* status = std::fopen("/proc/self/status", "r");
-        char line[256];
-        long peakKb = -1;
-        while (status && std::fgets(line, sizeof line, status))
-            if (std::sscanf(line, "VmHWM: %ld", &peakKb) == 1) break;
-        if (status) std::fclose(status);
-        _exit(peakKb < 0 ? 3 : peakKb > 400 * 1024 ? 1 : 0);
+        const long peakKb = statusKb("VmHWM:");
+        _exit(peakKb < 0 || startKb < 0 ? 3 : peakKb - startKb > 400 * 1024 ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
