@@ -295,7 +295,8 @@ bool ReadEighth(Bytes& d, const Parsed& p, const Target& t) {
 // cores (jpeg_bands.h), each by libjpeg-turbo, which gives its very pixels; anything the
 // route does not take is decoded whole.
 bool ReadInBands(const Bytes& d, const Parsed& p, const Target& t) {
-    if ((p.Scale != 2 && p.Scale != 4) || p.ThroughLibjpeg || (p.Colour != TJCS_YCbCr && p.Colour != TJCS_GRAY))
+    if (!JpegBandsRoute || (p.Scale != 2 && p.Scale != 4) || p.ThroughLibjpeg ||
+        (p.Colour != TJCS_YCbCr && p.Colour != TJCS_GRAY))
         return false;
     const int bands = ScaledReadBands(p.Width, p.Height, p.Scale, ParallelThreads());
     if (bands < 2) return false;

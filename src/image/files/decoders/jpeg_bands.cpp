@@ -537,6 +537,8 @@ bool DecodeScaledInBands(const uint8_t* data, size_t size, int scale, bool ycc, 
     }
 }
 
+bool JpegBandsRoute = true;
+
 int ScaledReadBands(int width, int height, int scale, int threads) {
     if (threads < 2 || (scale != 2 && scale != 4) || int64_t(width) * height < kLeastBandedPixels) return 0;
     const int bands = std::min(threads, height / (16 * kLeastBandUnits));

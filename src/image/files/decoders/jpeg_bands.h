@@ -41,4 +41,8 @@ bool DecodeScaledInBands(const uint8_t* data, size_t size, int scale, bool ycc, 
 // cost more than the cores give back).
 int ScaledReadBands(int width, int height, int scale, int threads);
 
+// Whether the JPEG decoder takes this route at all (on unless a benchmark compares it
+// with the whole decode in one process).
+extern bool JpegBandsRoute;
+
 }  // namespace decoders

@@ -75,8 +75,15 @@ bool WalkMcu(BitReader& bits, const McuShape& shape, const Tables& t, int32_t* d
         const HuffmanTable& ac = *t.Ac[b];
         for (int k = 1; k < 64;) {
             w = bits.Show();
-            const HuffmanTable::Whole e = ac.Combined[w >> (32 - HuffmanTable::kLookupBits)];
+            HuffmanTable::Step e = ac.Skip[w >> (32 - HuffmanTable::kLookupBits)];
             if (e.Total) {
+                bits.Drop(e.Total);
+                k += e.Advance;
+                // A step takes at most 11 + 15 bits, so a second one fits in the bits the
+                // buffer still holds: one top-up for two coefficients.
+                if (k >= 64) break;
+                e = ac.Skip[bits.Peek() >> (32 - HuffmanTable::kLookupBits)];
+                if (!e.Total) continue;  // the slow way, from a topped-up buffer
                 bits.Drop(e.Total);
                 k += e.Advance;
                 continue;
