@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "divider.h"
+#include "parallel_rows.h"
 #include "row_bytes.h"
 #include "scale_isa.h"
 #include "span_buffer.h"
@@ -266,18 +267,58 @@ bool ZIsm::ScaleSmooth(const ZIsm& source) {
     if (width != N) BuildWeights(N, width, horizontal);
     if (rows != NH) BuildWeights(NH, rows, vertical);
 
+    auto resample = [&](int row, uint8_t* into) { return source.ResampleRow(width, row, into, &horizontal, bits); };
+    auto put = [&](int row, const uint8_t* from) {
+        if (channels == 1) WriteSpanGrey(0, width - 1, row, from);
+        else WriteSpanRGB(0, width - 1, row, from);
+    };
+
+    // Pictures of whole bytes a pixel, stored in one piece, keep no state between rows:
+    // bands of destination rows are made across the cores, each from the source rows its
+    // weights name (a source row shared by two bands is resampled by both), with the same
+    // sums as the walk below. Bands of at least some 256 K source pixels.
+    if (NH >= rows && bits >= 8 && source.BitCount() >= 8 && !WrapOn && !source.WrapOn) {
+        const int64_t perRow = int64_t(N) * std::max<int64_t>(NH / std::max(rows, 1), 1);
+        const int minRows = int(std::clamp<int64_t>((int64_t(1) << 18) / std::max<int64_t>(perRow, 1), 1, rows));
+        if (rows / minRows >= 2) {
+            const Divider divide{uint32_t(NH)};
+            ParallelRows(rows, minRows, [&](int first, int end) {
+                std::vector<uint8_t> row(static_cast<size_t>(rowBytes)), out(static_cast<size_t>(rowBytes));
+                std::vector<uint32_t> total(static_cast<size_t>(cells));
+                if (rows == NH) {
+                    for (int y = first; y < end; ++y)
+                        if (resample(y, row.data())) put(y, row.data());
+                    return;
+                }
+                int held = -1;  // the source row in `row`
+                for (int j = first; j < end; ++j) {
+                    std::fill(total.begin(), total.end(), 0u);
+                    const int32_t from = vertical.Offset[size_t(j)], to = vertical.Offset[size_t(j) + 1];
+                    for (int32_t e = from; e < to; ++e) {
+                        const uint32_t weight = uint32_t(vertical.Run[size_t(e)]);
+                        if (weight == 0) continue;
+                        const int r = vertical.First[size_t(j)] + (e - from);
+                        if (r >= NH) break;
+                        if (r != held) {
+                            resample(r, row.data());
+                            held = r;
+                        }
+                        Accumulate(total.data(), row.data(), cells, weight);
+                    }
+                    for (int64_t c = 0; c < cells; ++c) out[size_t(c)] = uint8_t(divide(total[size_t(c)]));
+                    put(j, out.data());
+                }
+            });
+            return true;
+        }
+    }
+
     ZMem buffers, sums;
     if (!buffers.Alloc(ZGMEM_MOVEABLE | ZGMEM_ZEROINIT, 2 * uint64_t(rowBytes))) return false;
     if (!sums.Alloc(ZGMEM_MOVEABLE | ZGMEM_ZEROINIT, uint64_t(cells) * 4)) return false;
     uint8_t* bufferA = buffers.Data;
     uint8_t* bufferB = buffers.Data + rowBytes;
     auto* sum = reinterpret_cast<uint32_t*>(sums.Data);
-
-    auto resample = [&](int row, uint8_t* into) { return source.ResampleRow(width, row, into, &horizontal, bits); };
-    auto put = [&](int row, const uint8_t* from) {
-        if (channels == 1) WriteSpanGrey(0, width - 1, row, from);
-        else WriteSpanRGB(0, width - 1, row, from);
-    };
 
     if (rows == NH) {
         for (int y = rows - 1; y >= 0; --y)

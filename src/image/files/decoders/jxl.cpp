@@ -92,7 +92,7 @@ bool Decode(const Bytes& d, int& width, int& height, const Target* target) {
     if (!dec.Handle || d.empty()) return false;
     const int events = JXL_DEC_BASIC_INFO | (target ? JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE : 0);
     if (JxlDecoderSubscribeEvents(dec.Handle, events) != JXL_DEC_SUCCESS) return false;
-    if (target && ParallelThreads() > 1 && JxlDecoderSetParallelRunner(dec.Handle, RunOnBands, nullptr) != JXL_DEC_SUCCESS)
+    if (target && JxlDecoderSetParallelRunner(dec.Handle, RunOnBands, nullptr) != JXL_DEC_SUCCESS)
         return false;
     if (JxlDecoderSetInput(dec.Handle, d.data(), d.size()) != JXL_DEC_SUCCESS) return false;
     JxlDecoderCloseInput(dec.Handle);
