@@ -1,6 +1,7 @@
 // Our HEVC decoder for libheif (libde265 with worker threads) against libheif's own: the
-// pictures it hands libheif, and the pixels the HEIF decoder delivers from them, are the
-// same byte for byte, for the chroma formats, depths and layouts HEIC files carry.
+// pictures it hands libheif, and the pixels the HEIF decoder delivers from them (in bands
+// across the cores), are the same byte for byte, for the chroma formats, depths and
+// layouts HEIC files carry.
 #include <fcntl.h>
 #include <libheif/heif.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 
 #include "decode.h"
 #include "heif_hevc.h"
+#include "parallel_rows.h"
 #include "temp_folder_test.h"
 
 namespace {
@@ -195,6 +197,10 @@ TEST_F(HevcDecoder, GivesLibheifThePicturesOfItsOwnDecoder) {
         const std::vector<uint8_t> theirRows = DecodeRows(path, "libde265");
         EXPECT_FALSE(theirRows.empty());
         EXPECT_TRUE(DecodeRows(path, "brisu-libde265") == theirRows);
+        // The rows go into the picture in bands; cut anywhere, they are the same.
+        ForceParallelBands(7);
+        EXPECT_TRUE(DecodeRows(path, "brisu-libde265") == theirRows);
+        ForceParallelBands(0);
     }
 }
 

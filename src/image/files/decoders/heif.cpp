@@ -16,6 +16,7 @@
 #include "decode.h"
 #include "heif_hevc.h"
 #include "library_limits.h"
+#include "parallel_rows.h"
 
 namespace decoders {
 namespace {
@@ -124,30 +125,34 @@ bool DecodeInto(heif_image_handle* handle, const Target& t) {
     int stride = 0;
     const uint8_t* pixels = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
     if (!pixels || stride < t.Width * channels * (deep ? 2 : 1)) return false;
-    std::vector<uint8_t> levels(deep ? size_t(t.Width) * channels : 0);
     const uint32_t top = (1u << bits) - 1;
-    // Row y as 8-bit samples: v * 255 / top, rounded to the nearest level.
-    auto row = [&](int y) -> const uint8_t* {
-        const uint8_t* in = pixels + int64_t(y) * stride;
-        if (!deep) return in;
-        for (size_t i = 0; i < levels.size(); ++i) {
-            const uint32_t v = std::min<uint32_t>(uint32_t(in[2 * i]) | uint32_t(in[2 * i + 1]) << 8, top);
-            levels[i] = uint8_t((v * 255 + top / 2) / top);
+    // The rows into the picture in bands across the cores (a 12-megapixel photo's are some
+    // 36 MB).
+    ParallelRows(t.Height, 64, [&](int first, int end) {
+        std::vector<uint8_t> levels(deep ? size_t(t.Width) * channels : 0);
+        // Row y as 8-bit samples: v * 255 / top, rounded to the nearest level.
+        auto row = [&](int y) -> const uint8_t* {
+            const uint8_t* in = pixels + int64_t(y) * stride;
+            if (!deep) return in;
+            for (size_t i = 0; i < levels.size(); ++i) {
+                const uint32_t v = std::min<uint32_t>(uint32_t(in[2 * i]) | uint32_t(in[2 * i + 1]) << 8, top);
+                levels[i] = uint8_t((v * 255 + top / 2) / top);
+            }
+            return levels.data();
+        };
+        for (int y = first; y < end; ++y) {
+            const uint8_t* in = row(y);
+            uint8_t* out = t.Row(y);
+            if (!alpha) {
+                for (int x = 0; x < t.Width; ++x, in += 3, out += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0];
+            } else if (premultiplied) {
+                for (int x = 0; x < t.Width; ++x, in += 4, out += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0];
+            } else {
+                for (int x = 0; x < t.Width; ++x, in += 4, out += 3)
+                    out[0] = OverBlack(in[2], in[3]), out[1] = OverBlack(in[1], in[3]), out[2] = OverBlack(in[0], in[3]);
+            }
         }
-        return levels.data();
-    };
-    for (int y = 0; y < t.Height; ++y) {
-        const uint8_t* in = row(y);
-        uint8_t* out = t.Row(y);
-        if (!alpha) {
-            for (int x = 0; x < t.Width; ++x, in += 3, out += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0];
-        } else if (premultiplied) {
-            for (int x = 0; x < t.Width; ++x, in += 4, out += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0];
-        } else {
-            for (int x = 0; x < t.Width; ++x, in += 4, out += 3)
-                out[0] = OverBlack(in[2], in[3]), out[1] = OverBlack(in[1], in[3]), out[2] = OverBlack(in[0], in[3]);
-        }
-    }
+    });
     return true;
 }
 
