@@ -36,6 +36,10 @@ foreach(target IN LISTS decoder_targets)
   endif()
 endforeach()
 
+# The sound player, loaded when a sound first plays.
+if(TARGET brisusound)
+  install(TARGETS brisusound LIBRARY DESTINATION ${brisu_folder})
+endif()
 install(FILES ${brisu_built}/Palette.map DESTINATION ${brisu_folder})
 install(DIRECTORY ${brisu_built}/Resource DESTINATION ${brisu_folder} OPTIONAL)
 

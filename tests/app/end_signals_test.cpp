@@ -59,7 +59,7 @@ private slots:
         const std::string program = dir.path().toStdString() + "/";
         QVERIFY(QFile::copy(QString::fromStdString(ExecutableFolder() + "brisu"), QString::fromStdString(program + "brisu")));
         const QDir built(QString::fromStdString(ExecutableFolder()));
-        for (const QString& plugin : built.entryList({"wbq*.so"}, QDir::Files))
+        for (const QString& plugin : built.entryList({"wbq*.so", "brisusound.so"}, QDir::Files))
             QVERIFY(QFile::link(built.filePath(plugin), QString::fromStdString(program) + plugin));
         WriteWav(program + "tune.wav");
         // Slow wipes by hand, the sound looping: the signal may come in an effect or between.
@@ -85,6 +85,7 @@ private slots:
         QVERIFY(brisu.waitForStarted(5000));
         // Up and running: the first picture has entered and the sound plays (or the sheet is up).
         QVERIFY(!brisu.waitForFinished(1500));
+        if (!settingsAlone) QVERIFY(ReadAll(QStringLiteral("/proc/%1/maps").arg(brisu.processId())).contains("libSDL2_mixer"));
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(::kill(pid_t(brisu.processId()), signal), 0);

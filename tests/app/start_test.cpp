@@ -178,13 +178,14 @@ private slots:
     }
 
     // The other formats' libraries (and the codecs they bring) are loaded when a picture of
-    // theirs is first read: a show of JPEGs loads none of them.
+    // theirs is first read, SDL when a sound first plays: a show of JPEGs with no sound
+    // loads none of them.
     void aJpegShowLoadsNoOtherFormatsLibraries() {
         QTemporaryDir folder, ownRuntime;
         const QString at = folder.path() + "/";
         QVERIFY(QFile::copy(QString::fromStdString(ExecutableFolder() + "brisu"), at + "brisu"));
         const QDir built(QString::fromStdString(ExecutableFolder()));
-        for (const QString& plugin : built.entryList({"wbq*.so"}, QDir::Files))
+        for (const QString& plugin : built.entryList({"wbq*.so", "brisusound.so"}, QDir::Files))
             QVERIFY(QFile::link(built.filePath(plugin), at + plugin));
         QImage photo(320, 240, QImage::Format_RGB32);
         photo.fill(QColor(90, 140, 200));
@@ -210,7 +211,8 @@ private slots:
         QTest::qWait(200);
         const QString loaded = mapped();
         for (const char* library : {"libheif", "libde265", "libx265", "libdav1d", "libaom", "libjxl", "libraw",
-                                    "libtiff", "libwebp", "libgif", "wbqheic32", "wbqdng32", "wbqtif32"})
+                                    "libtiff", "libwebp", "libgif", "wbqheic32", "wbqdng32", "wbqtif32", "libSDL2",
+                                    "libfluidsynth", "brisusound"})
             QVERIFY2(!loaded.contains(QLatin1String(library)), library);
         QCOMPARE(::kill(pid_t(brisu.processId()), SIGTERM), 0);
         QVERIFY(brisu.waitForFinished(5000));

@@ -21,6 +21,11 @@ deb="$work/out/brisu_${version}_amd64.deb"
 
 info=$(dpkg-deb -f "$deb" Package Version Architecture Depends Recommends)
 echo "$info" | grep -q '^Depends: .*libqt6widgets6' || fail "Depends does not name the Qt libraries: $info"
+# The formats' libraries and SDL are linked by the plug-ins alone (loaded when first needed),
+# and the package depends on them all the same.
+for library in libsdl2-mixer libheif1 libjxl0 libraw20 libtiff6 libwebp7 libgif7 libpng16 libturbojpeg0; do
+  echo "$info" | grep -q "^Depends: .*$library" || fail "Depends does not name $library: $info"
+done
 echo "$info" | grep -q '^Recommends: .*soundfont' || fail "Recommends no soundfont: $info"
 echo "$info" | grep -q '^Recommends: .*fonts-comic-neue' || fail "Recommends not the captions' font: $info"
 control=$(dpkg-deb -I "$deb")
@@ -29,7 +34,7 @@ echo "$control" | grep -Eq '^ +(postinst|postrm|preinst|prerm) ' && fail "mainta
 root="$work/root"
 dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x"; exit 1; }
 for f in usr/bin/brisu usr/bin/brisu-render usr/lib/brisu/brisu usr/lib/brisu/brisu-render \
-         usr/lib/brisu/wbqall32.so usr/lib/brisu/Palette.map usr/lib/brisu/Resource/DLG_P1.jpg \
+         usr/lib/brisu/wbqall32.so usr/lib/brisu/wbqjpg32.so usr/lib/brisu/brisusound.so usr/lib/brisu/Palette.map usr/lib/brisu/Resource/DLG_P1.jpg \
          usr/lib/brisu/Brisu.lst usr/lib/brisu/Brisu.ini usr/lib/brisu/demo/demo.lst \
          usr/share/man/man1/brisu.1.gz usr/share/man/man1/brisu-render.1.gz \
          usr/share/applications/brisu.desktop usr/share/metainfo/io.github.brisu.Brisu.metainfo.xml \

@@ -61,7 +61,7 @@ private slots:
         const std::string program = dir.path().toStdString() + "/";
         QVERIFY(QFile::copy(QString::fromStdString(ExecutableFolder() + "brisu"), QString::fromStdString(program + "brisu")));
         const QDir built(QString::fromStdString(ExecutableFolder()));
-        for (const QString& plugin : built.entryList({"wbq*.so"}, QDir::Files))
+        for (const QString& plugin : built.entryList({"wbq*.so", "brisusound.so"}, QDir::Files))
             QVERIFY(QFile::link(built.filePath(plugin), QString::fromStdString(program) + plugin));
         std::ofstream(program + "Brisu.ini")
             << "[Mode]\nPlaySpeed=3\nViewSize=1\nShowControlBar=0\n[Show Text]\nWannaShowTitle=0\nWannaShowDate=0\n"

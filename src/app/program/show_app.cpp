@@ -11,7 +11,7 @@
 #include "photo_metadata.h"
 #include "picture_files.h"
 #include "program_folder.h"
-#include "sdl_sound_player.h"
+#include "sound_device.h"
 #include "setup_skin.h"
 #include "string_table.h"
 #include "window_remote.h"
@@ -99,7 +99,7 @@ bool CShowApp::Start() {
     connect(&Guard, &InstanceGuard::EndRequested, ShowWindow.get(), &CShowWnd::OnEndRequested);
     // The end of a MIDI piece may be told on the audio thread: the show hears of it on its own.
     CShowWnd* window = ShowWindow.get();
-    SoundOut = std::make_unique<SdlSoundPlayer>([this, window](bool successful) {
+    SoundOut = std::make_unique<LoadedSoundPlayer>([this, window](bool successful) {
         QMetaObject::invokeMethod(window, [this, window, successful] {
             window->OnMidiFinished(successful);
             // Whatever the show did about it (the next track, nothing), a device left with

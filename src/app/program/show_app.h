@@ -20,7 +20,7 @@
 #include "window_remote.h"
 #include "zism.h"
 
-class SdlSoundPlayer;
+class LoadedSoundPlayer;
 
 class CShowApp : public QObject {
     Q_OBJECT
@@ -62,7 +62,7 @@ private:
     QtMessageBoxHost MessageBoxes;
     std::unique_ptr<SlideList> Album;
     std::unique_ptr<CShowWnd> ShowWindow;
-    std::unique_ptr<SdlSoundPlayer> SoundOut;
+    std::unique_ptr<LoadedSoundPlayer> SoundOut;
     // Remote control over MPRIS while the show runs.
     void StartRemoteControl();
     std::unique_ptr<WindowRemote> Remote;
