@@ -57,8 +57,8 @@ run_once() {
   echo "$(( (end - start) / 1000 )) $(tail -1 peak.kb)"
 }
 
-brisu() { echo "$RENDER prepare $1 out.bmp --screen 1920x1080 --view-size 1"; }
-vips() { echo "vipsthumbnail $1 --size 720x720 -o out.v"; }
+brisu_cmd() { echo "$RENDER prepare $1 out.bmp --screen 1920x1080 --view-size 1"; }
+vips_cmd() { echo "vipsthumbnail $1 --size 720x720 -o out.v"; }
 
 echo "Load at the start: $(uptime)"
 echo
@@ -75,7 +75,7 @@ for round in $(seq 0 "$RUNS"); do
       if [ $((round % 2)) = 0 ]; then order="brisu vips"; else order="vips brisu"; fi
       for tool in $order; do
         # shellcheck disable=SC2046
-        result=$(run_once "${pin[@]}" $($tool "$file"))
+        result=$(run_once "${pin[@]}" $(${tool}_cmd "$file"))
         [ "$round" -ge 1 ] && echo "$cores $file $tool $result" >> times.txt
       done
     done
@@ -112,7 +112,7 @@ for round in $(seq 0 "$RUNS"); do
   if [ $((round % 2)) = 0 ]; then order="brisu vips"; else order="vips brisu"; fi
   for tool in $order; do
     # shellcheck disable=SC2046
-    result=$(run_once $($tool photo-48mp.jpg))
+    result=$(run_once $(${tool}_cmd photo-48mp.jpg))
     [ "$round" -ge 1 ] && echo "$tool $result" >> peaks.txt
   done
 done

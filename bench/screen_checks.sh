@@ -106,6 +106,23 @@ settings 0
 for i in 1 2 3 4 5 6; do ln -sf "$HEIC" "slide$i.heic"; echo "!$WORK/slide$i.heic" >> heic.lst; done
 threads() { for t in /proc/$1/task/*; do cat "$t/comm"; done | sort | uniq -c | awk '{printf "%s x%s, ", $2, $1}'; }
 : > escape.txt
+# The threads: sampled every 20 ms for 2 s after Space (the read of the slide after the
+# one entering), the most seen and their names then; and on a slide with no read.
+prog/brisu /lst:"$WORK/heic.lst" >>brisu.log 2>&1 &
+PID=$!
+sleep 6
+echo "threads on a slide, no read under way: $(ls /proc/$PID/task | wc -l): $(threads $PID)" > threads.txt
+xdotool key space
+most=0
+for _ in $(seq 100); do
+  n=$(ls /proc/$PID/task | wc -l)
+  if [ "$n" -gt "$most" ]; then most=$n; names=$(threads $PID); fi
+  sleep 0.02
+done
+import -window root heic.png   # to look at
+echo "threads while the next slide is read, the most seen: $most: $names" >> threads.txt
+xdotool key Escape
+wait $PID || true
 for run in 1 2 3 4 5 6; do
   prog/brisu /lst:"$WORK/heic.lst" >>brisu.log 2>&1 &
   PID=$!
@@ -113,11 +130,8 @@ for run in 1 2 3 4 5 6; do
   if [ $((run % 2)) = 1 ]; then
     xdotool key space   # slide 2 enters; the read of slide 3 starts
     sleep 0.3
-    [ "$run" = 1 ] && import -window root heic.png
-    [ "$run" = 1 ] && echo "threads while the next slide is read: $(ls /proc/$PID/task | wc -l): $(threads $PID)" > threads.txt
     kind=reading
   else
-    [ "$run" = 2 ] && echo "threads on a slide, no read under way: $(ls /proc/$PID/task | wc -l): $(threads $PID)" >> threads.txt
     kind=idle
   fi
   t0=$(date +%s%N)
