@@ -202,5 +202,8 @@ int main(int argc, char** argv) {
                     latency.size(), Median(latency), *std::max_element(latency.begin(), latency.end()), Median(read),
                     Median(latency) / Median(read));
     }
+    std::printf("\nEach trial in turn, key to core ms:");
+    for (const Trial& r : results) std::printf(" %.2f", r.LatencyMs);
+    std::printf("\n");
     return 0;
 }
