@@ -41,8 +41,8 @@ struct Read {
 };
 
 // The header and pixels of a file through `format`, into a bottom-up picture whose rows
-// start filled with zeros.
-Read ReadFile(const decoders::Format& format, const std::string& path) {
+// start filled with `fill`.
+Read ReadFile(const decoders::Format& format, const std::string& path, uint8_t fill = 0) {
     Read r;
     const int fd = open(path.c_str(), O_RDONLY);
     const decoders::Source source{fd, fd >= 0 ? int64_t(lseek(fd, 0, SEEK_END)) : 0};
@@ -50,7 +50,7 @@ Read ReadFile(const decoders::Format& format, const std::string& path) {
     if (r.Header) {
         const int bits = r.Info.Type == ZISM_24BIT ? 24 : 8;
         const int64_t rowBytes = (int64_t(r.Info.Width) * bits / 8 + 3) / 4 * 4;
-        r.Bits.assign(size_t(rowBytes * r.Info.Height), 0);
+        r.Bits.assign(size_t(rowBytes * r.Info.Height), fill);
         const decoders::Target target{r.Bits.data(), r.Info.Width, r.Info.Height, bits, rowBytes, true};
         r.Pixels = format.ReadPixels(source, target);
     }
@@ -160,14 +160,14 @@ protected:
         TempFolderTest::TearDown();
     }
     // The read on one thread, in order, and the read on the banded runner.
-    std::pair<Read, Read> BothWays(const decoders::Format& format, const std::string& path) {
+    std::pair<Read, Read> BothWays(const decoders::Format& format, const std::string& path, uint8_t fill = 0) {
         UseHostBandRunner(nullptr);
         LimitParallelThreads(1);
-        Read inOrder = ReadFile(format, path);
+        Read inOrder = ReadFile(format, path, fill);
         LimitParallelThreads(0);
         UseHostBandRunner(EveryBandItsThread);
         bandedCalls = 0;
-        Read banded = ReadFile(format, path);
+        Read banded = ReadFile(format, path, fill);
         UseHostBandRunner(nullptr);
         return {std::move(inOrder), std::move(banded)};
     }

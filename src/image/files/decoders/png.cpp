@@ -2,6 +2,7 @@
 // (type 5), everything else arrives as 24-bit; transparency is composed over black.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -11,8 +12,33 @@
 namespace decoders {
 namespace {
 
+// The file read ahead in large pieces: libpng asks for a few kilobytes at a time.
+struct ReadAhead {
+    FileCursor File;
+    std::vector<uint8_t> Held;
+    size_t At = 0;
+    // Copies up to `bytes` from the position on; returns how many there were.
+    size_t Take(uint8_t* out, size_t bytes) {
+        constexpr size_t kPiece = size_t(1) << 18;
+        size_t done = 0;
+        while (done < bytes) {
+            if (At == Held.size()) {
+                if (bytes - done >= kPiece) return done + File.Take(out + done, bytes - done);
+                Held.resize(kPiece);
+                Held.resize(File.Take(Held.data(), kPiece));
+                At = 0;
+                if (Held.empty()) break;
+            }
+            const size_t n = std::min(bytes - done, Held.size() - At);
+            std::memcpy(out + done, Held.data() + At, n);
+            At += n, done += n;
+        }
+        return done;
+    }
+};
+
 void ReadCallback(png_structp png, png_bytep out, png_size_t bytes) {
-    if (static_cast<FileCursor*>(png_get_io_ptr(png))->Take(out, bytes) < bytes) png_error(png, "truncated");
+    if (static_cast<ReadAhead*>(png_get_io_ptr(png))->Take(out, bytes) < bytes) png_error(png, "truncated");
 }
 
 void Silent(png_structp, png_const_charp) {}
@@ -21,7 +47,7 @@ void Fail(png_structp png, png_const_charp) { longjmp(png_jmpbuf(png), 1); }
 bool Probe(const uint8_t* h, size_t n) { return n >= 8 && png_sig_cmp(h, 0, 8) == 0; }
 
 // Reads up to the first row; an error jumps to the caller's setjmp.
-void ReadInfo(png_structp png, png_infop pi, FileCursor& reader) {
+void ReadInfo(png_structp png, png_infop pi, ReadAhead& reader) {
     png_set_read_fn(png, &reader, ReadCallback);
     png_set_user_limits(png, kMaxSide, kMaxSide);
     png_read_info(png, pi);
@@ -43,7 +69,7 @@ bool Decode(const Source& source, Info* info, const Target* target) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Silent);
     if (!png) return false;
     png_infop pi = png_create_info_struct(png);
-    FileCursor reader{&source};
+    ReadAhead reader{FileCursor{&source}, {}, 0};
     // Everything that lives across the error jump is made before it.
     std::vector<uint8_t> row;
     std::vector<uint8_t> image;  // only for transparent interlaced pictures
@@ -144,7 +170,7 @@ bool ReadColour(const Source& source, ColourDescription& colour) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Silent);
     if (!png) return false;
     png_infop pi = png_create_info_struct(png);
-    FileCursor reader{&source};
+    ReadAhead reader{FileCursor{&source}, {}, 0};
     ColourDescription found;  // made before the error jump
     if (!pi || setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, pi ? &pi : nullptr, nullptr);
