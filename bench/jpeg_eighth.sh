@@ -16,7 +16,8 @@
 # 3. The peak resident memory of preparing the 48-megapixel photo against vipsthumbnail
 #    --size 720x720, on every core.
 # The commands take turns run by run, so that a busier moment of the machine falls on
-# all of them; the machine's load is printed with the figures.
+# all of them; the machine's load is printed with the figures. BRISU_BENCH_BEFORE names
+# another build's brisu-render (an earlier commit's, say) to run in the same turns.
 set -euo pipefail
 BUILD=${1:-build}
 RUNS=${2:-9}
@@ -37,9 +38,9 @@ echo
 # Runs each command of a table in turn, RUNS rounds after one warm-up round, on the given
 # cores, and prints the medians: wall ms, processor ms (user + system) and peak RSS, each
 # with its ratio to the last command's.
-python3 - "$RUNS" "$RENDER" <<'EOF'
+python3 - "$RUNS" "$RENDER" "${BRISU_BENCH_BEFORE:-}" <<'EOF'
 import os, statistics, subprocess, sys, time
-runs, render = int(sys.argv[1]), sys.argv[2]
+runs, render, before = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 
 def run(command, cores):
     start = time.perf_counter()
@@ -68,16 +69,20 @@ def table(title, commands, cores):
               f"{m[2]:.1f} | {m[2] / base[2]:.2f} |")
     print()
 
+def prepares(photo):
+    args = ["prepare", photo, "out.bmp", "--screen", "1920x1080", "--view-size", "1"]
+    ours = [("brisu-render prepare", [render] + args)]
+    return ours + ([("brisu-render prepare (before)", [before] + args)] if before else [])
+
 for photo in ["photo-6000x4000.jpg", "photo-8000x6000.jpg"]:
-    prepare = [render, "prepare", photo, "out.bmp", "--screen", "1920x1080", "--view-size", "1"]
     djpeg = ["djpeg", "-scale", "1/8", "-outfile", os.devnull, photo]
     for cores in [{0}, {0, 1}]:
         table(f"{photo} on {len(cores)} core{'s' if len(cores) > 1 else ''}",
-              [("brisu-render prepare", prepare), ("djpeg -scale 1/8", djpeg)], cores)
+              prepares(photo) + [("djpeg -scale 1/8", djpeg)], cores)
 photo = "photo-8000x6000.jpg"
 table(f"{photo}: peak memory, every core",
-      [("brisu-render prepare", [render, "prepare", photo, "out.bmp", "--screen", "1920x1080", "--view-size", "1"]),
-       ("vipsthumbnail --size 720x720", ["vipsthumbnail", photo, "--size", "720x720", "-o", "out.v"])], None)
+      prepares(photo) + [("vipsthumbnail --size 720x720", ["vipsthumbnail", photo, "--size", "720x720", "-o", "out.v"])],
+      None)
 EOF
 
 echo "### In one process: the 1/8 route against libjpeg-turbo's 1/8 decode"

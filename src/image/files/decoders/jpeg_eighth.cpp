@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "jpeg_huffman.h"
 #include "jpeg_markers.h"
@@ -159,7 +163,7 @@ void PartialSums(const int16_t* coef, const int32_t* q, int32_t* out) {
         row0 = (tmp10 + tmp0 + 4096) >> 13;
         row1 = (tmp10 - tmp0 + 4096) >> 13;
     };
-    int64_t ws[2][8] = {};
+    int64_t ws[2][8];  // the odd columns and the first, each set below (no clearing: see DecodeMcu)
     column(0, ws[0][0], ws[1][0], false);
     for (int c : {1, 3, 5, 7})
         column(c, ws[0][c], ws[1][c], true);
@@ -229,7 +233,14 @@ bool DecodeMcu(BitReader& bits, const Layout& l, uint8_t* record) {
             }
             continue;
         }
-        int16_t coef[64] = {};
+        // Cleared with plain stores: the compiler's own clearing of 128 bytes (a string
+        // store) costs as much as decoding a few coefficients.
+        alignas(16) int16_t coef[64];
+#if defined(__SSE2__)
+        for (int i = 0; i < 64; i += 8) _mm_store_si128(reinterpret_cast<__m128i*>(coef + i), _mm_setzero_si128());
+#else
+        std::memset(coef, 0, sizeof coef);
+#endif
         for (int k = 1; k < 64;) {
             w = bits.Show();
             HuffmanTable::Whole e = ac.Combined[w >> (32 - HuffmanTable::kLookupBits)];
@@ -282,20 +293,24 @@ void Speculate(const uint8_t* bytes, const Layout& l, size_t guess, Piece& p) {
     p.Starts.reserve(guess);
     p.Ends.reserve(guess);
     p.Records.reserve(guess * l.Stride);
+    // The records are made room for a few thousand at a time (fewer for a short piece),
+    // not one by one.
+    const size_t growth = std::min<size_t>(guess, 4096) * l.Stride;
+    size_t n = 0;  // bytes of records decoded
     while (at < p.End) {
-        const size_t n = p.Records.size();
-        p.Records.resize(n + l.Stride);
+        if (n + l.Stride > p.Records.size()) p.Records.resize(n + growth);
         if (DecodeMcu(bits, l, p.Records.data() + n)) {
+            n += l.Stride;
             p.Starts.push_back(at);
             at = bits.Position();
             p.Ends.push_back(at);
         } else {
             // A wrong start: try the next bit.
-            p.Records.resize(n);
             p.Bad.push_back(p.Starts.size());
             bits.Seek(++at);
         }
     }
+    p.Records.resize(n);
     p.Exit = at;
 }
 
