@@ -11,7 +11,8 @@
 # The two tools take turns run by run (which goes first alternates), every format and
 # core count in the same round, so that a busier moment of the machine falls on both.
 # Prints markdown tables: medians of RUNS runs after one warm-up round, the ratio of the
-# medians, and the load (uptime) at the start and the end.
+# medians, the same with each tool's fixed cost (its median on a 64 x 48 JPEG) taken off
+# both, and the load (uptime) at the start and the end.
 #
 # BRISU_BENCH_CPUS2 and BRISU_BENCH_CPUS1 choose the cores of the taskset runs (2,3 and 2);
 # BRISU_BENCH_DIR the folder of the files (kept between runs: they take a minute to make).
@@ -42,7 +43,10 @@ cd "$WORK"
 [ -f photo.png ] || vips pngsave photo.jpg photo.png
 [ -f photo.tiff ] || vips tiffsave photo.jpg photo.tiff --compression lzw
 [ -f photo.dng ] || "$BUILD/bin/dng_from_photo" photo.jpg photo.dng
-FILES="photo.heic grid.heic photo.avif photo.jxl photo.webp photo.png photo.tiff photo.dng"
+# For reference: the JPEG itself, and a 64 x 48 one whose time is the tools' fixed cost
+# (start-up, loading libraries, writing the result).
+[ -f tiny.jpg ] || convert photo.jpg -resize 64x48 -quality 92 tiny.jpg
+FILES="photo.heic grid.heic photo.avif photo.jxl photo.webp photo.png photo.tiff photo.dng photo.jpg tiny.jpg"
 
 # The 48-megapixel JPEG for the peak memory: the same grain, about 25 MB.
 [ -f photo-48mp.jpg ] || convert "$SOURCE" -resize '8000x6000^' -gravity center -extent 8000x6000 \
@@ -92,18 +96,24 @@ for line in open("times.txt"):
 labels = {"all": f"all {cores_all} cores", "2": f"2 cores (taskset -c {cpus2})", "1": f"1 core (taskset -c {cpus1})"}
 kinds = {"photo.heic": "HEIC, one picture", "grid.heic": "HEIC, grid of 512 x 512 tiles", "photo.avif": "AVIF",
          "photo.jxl": "JPEG XL", "photo.webp": "WebP", "photo.png": "PNG", "photo.tiff": "TIFF (LZW strips)",
-         "photo.dng": "DNG (its 2000 x 1500 preview)"}
+         "photo.dng": "DNG (its 2000 x 1500 preview)", "photo.jpg": "JPEG (the photo itself)",
+         "tiny.jpg": "JPEG of 64 x 48 (the fixed cost)"}
 for cores in ("all", "2", "1"):
     print(f"\n### 12 megapixels, 720-pixel view, {labels[cores]}\n")
-    print("| file | MB | brisu-render prepare ms | vipsthumbnail ms | x vipsthumbnail |")
-    print("|---|---:|---:|---:|---:|")
+    # Each tool's fixed cost: its median on the 64 x 48 JPEG, taken off both for the last column.
+    fixed = {t: statistics.median(runs[(cores, "tiny.jpg", t)]) for t in ("brisu", "vips") if (cores, "tiny.jpg", t) in runs}
+    print("| file | MB | brisu-render prepare ms | vipsthumbnail ms | x vipsthumbnail | less the fixed costs |")
+    print("|---|---:|---:|---:|---:|---:|")
     for name in kinds:
         b = runs.get((cores, name, "brisu"))
         v = runs.get((cores, name, "vips"))
         if not b or not v: continue
         mb = os.path.getsize(name) / 1e6
         bm, vm = statistics.median(b), statistics.median(v)
-        print(f"| {kinds[name]} | {mb:.1f} | {bm:.0f} | {vm:.0f} | {bm / vm:.2f} |")
+        less = ""
+        if name != "tiny.jpg" and len(fixed) == 2 and vm - fixed["vips"] > 0:
+            less = f"{(bm - fixed['brisu']) / (vm - fixed['vips']):.2f}"
+        print(f"| {kinds[name]} | {mb:.1f} | {bm:.0f} | {vm:.0f} | {bm / vm:.2f} | {less} |")
 EOF
 
 # ---- Peak memory: the 48-megapixel JPEG, all cores ------------------------------------------
