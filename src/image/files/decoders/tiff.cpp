@@ -190,19 +190,25 @@ constexpr uint32_t kAllRead = UINT32_MAX;
 // Reads bands [0, count) of a picture: read(handle, first, end) reads bands [first, end)
 // through a handle of its own and returns the first stored row it could not write (it
 // stops there), or kAllRead. With independent strips the bands are spread over the
-// program's row-band threads, each share through its own handle (one handle is never used
-// by two threads); otherwise they are read in order through one. Returns the first row
-// that could not be written, or kAllRead.
+// program's row-band threads in shares, each through its own handle (one handle is never
+// used by two threads), as many shares as their buffers (`shareBytes` each) allow in
+// kShareMemory; otherwise they are read in order through one. Returns the first row that
+// could not be written, or kAllRead.
+constexpr uint64_t kShareMemory = uint64_t(64) << 20;
+
 template <class Read>
-uint32_t ReadBands(const Source& source, bool independent, uint32_t count, uint32_t band, const Read& read) {
+uint32_t ReadBands(const Source& source, bool independent, uint32_t count, uint32_t band, uint64_t shareBytes,
+                   const Read& read) {
     auto share = [&](uint32_t first, uint32_t end) {
         Tiff t(source, false);
         return t.File ? read(t.File, first, end) : first * band;
     };
-    if (!independent || count < 2) return share(0, count);
+    const uint32_t shares = uint32_t(std::min<uint64_t>(count, std::max<uint64_t>(1, kShareMemory / std::max<uint64_t>(shareBytes, 1))));
+    if (!independent || shares < 2) return share(0, count);
     std::atomic<uint32_t> failed{kAllRead};
-    ParallelRows(int(count), 1, [&](int first, int end) {
-        const uint32_t bad = share(uint32_t(first), uint32_t(end));
+    auto bandOf = [&](int s) { return uint32_t(uint64_t(count) * uint32_t(s) / shares); };
+    ParallelRows(int(shares), 1, [&](int first, int end) {
+        const uint32_t bad = share(bandOf(first), bandOf(end));
         for (uint32_t seen = failed.load(); bad < seen && !failed.compare_exchange_weak(seen, bad);) {
         }
     });
@@ -213,7 +219,8 @@ bool ReadPlain(const Source& source, TIFF* tif, const Shape& s, const Target& ta
     if (target.Width != int(s.Width) || target.Height != int(s.Height) || target.BitCount != 8) return false;
     if (TIFFScanlineSize(tif) > target.RowBytes) return false;
     const uint32_t band = BandRows(tif, s.Height), bands = (s.Height + band - 1) / band;
-    const uint32_t failed = ReadBands(source, IndependentStrips(tif), bands, band, [&](TIFF* own, uint32_t first, uint32_t end) {
+    const uint64_t stripBytes = uint64_t(std::max<int64_t>(TIFFStripSize64(tif), 0));
+    const uint32_t failed = ReadBands(source, IndependentStrips(tif), bands, band, stripBytes, [&](TIFF* own, uint32_t first, uint32_t end) {
         for (uint32_t y = first * band; y < std::min(s.Height, end * band); ++y)
             if (TIFFReadScanline(own, target.Row(int(y)), y, 0) < 0) return y;
         return kAllRead;
@@ -229,7 +236,8 @@ bool ReadPlain(const Source& source, TIFF* tif, const Shape& s, const Target& ta
 // orientation makes libtiff flip nothing), the orientation applied while writing.
 bool ReadColour24(const Source& source, TIFF* tif, const Shape& s, const Target& target) {
     const uint32_t band = BandRows(tif, s.Height), bands = (s.Height + band - 1) / band;
-    const uint32_t failed = ReadBands(source, IndependentStrips(tif), bands, band, [&](TIFF* own, uint32_t first, uint32_t end) {
+    const uint64_t rasterBytes = uint64_t(s.Width) * band * 4;
+    const uint32_t failed = ReadBands(source, IndependentStrips(tif), bands, band, rasterBytes, [&](TIFF* own, uint32_t first, uint32_t end) {
         TIFFRGBAImage image;
         char message[1024];
         if (!TIFFRGBAImageBegin(&image, own, 1, message)) return first * band;
