@@ -476,8 +476,8 @@ bool Decode(const uint8_t* data, size_t size, int scale, bool ycc, bool colour, 
             bands.push_back(std::move(band));
         }
     } else {
-        UnstuffedScan scan;
-        if (!UnstuffScanData(data, size, s.DataStart, scan)) return false;
+        ScanBytes scan;
+        if (!FindScanBytes(data, size, s.DataStart, scan)) return false;
         std::vector<int64_t> mcus;
         for (int b = 0; b < count; ++b) {
             firsts.push_back(int(int64_t(units) * b / count));
@@ -505,7 +505,7 @@ bool Decode(const uint8_t* data, size_t size, int scale, bool ycc, bool colour, 
                 BitWriter bits(band.Head);
                 if (!MadeUpRow(s, shape, int(unitMcus), start.Dc, offset, bits)) return false;
                 if (offset) {
-                    bits.Put(scan.Bytes[byte] & ((1u << (8 - offset)) - 1), 8 - offset);
+                    bits.Put(scan.Byte(byte) & ((1u << (8 - offset)) - 1), 8 - offset);
                     from = scan.FileOffset(byte + 1);
                 }
             }

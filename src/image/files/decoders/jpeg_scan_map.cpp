@@ -11,9 +11,6 @@
 namespace decoders {
 namespace {
 
-// Enough zero bytes after the data for the reads of one whole MCU of any bits: 10 blocks
-// of 64 codes of at most 31 bits, and a word more.
-constexpr size_t kPadding = 10 * 64 * 31 / 8 + 16;
 // Each piece of data walked on its own is at least this long (bytes).
 constexpr size_t kPieceBytes = 64 * 1024;
 constexpr int kMostPieces = 32;
@@ -38,6 +35,63 @@ bool ForEach(size_t count, const Work& work) {
     return !failed;
 }
 
+// Reads the bits of a scan's data where they lie in the file, leaving out the zero after
+// each 0xFF byte, and zeros after the data's end. As the plain bit reader of
+// jpeg_huffman.h, topped up without a branch on how many bits are left; words holding a
+// 0xFF byte, about one in thirty, are taken byte by byte.
+class ScanReader {
+  public:
+    ScanReader(const ScanBytes& scan, uint64_t bit) : Scan(scan), End(scan.File + scan.FileEnd) { Seek(bit); }
+    // The bit's place in the data.
+    uint64_t Position() const { return Taken * 8 - uint64_t(Count); }
+    void Seek(uint64_t bit) {
+        Taken = bit >> 3;
+        const uint64_t inside = std::min(Taken, Scan.Bits >> 3);  // past the end, zeros
+        Next = Scan.File + Scan.FileOffset(size_t(inside)) + (Taken - inside);
+        Buffer = 0, Count = 0;
+        Refill();
+        Drop(int(bit & 7));
+    }
+    uint32_t Show() {
+        Refill();
+        return uint32_t(Buffer >> 32);
+    }
+    uint32_t Peek() const { return uint32_t(Buffer >> 32); }
+    void Drop(int bits) { Buffer <<= bits, Count -= bits; }
+
+  private:
+    // Loads whole bytes behind the bits held, leaving 56 to 63 of them.
+    void Refill() {
+        if (End - Next >= 8) {
+            uint64_t word;
+            std::memcpy(&word, Next, 8);
+            // No byte of the word is 0xFF: all of it is data.
+            if (!((~word - 0x0101010101010101ull) & word & 0x8080808080808080ull)) {
+                Buffer |= __builtin_bswap64(word) >> Count;
+                const int bytes = (63 - Count) >> 3;
+                Next += bytes, Taken += uint64_t(bytes);
+                Count |= 56;
+                return;
+            }
+        }
+        while (Count < 56) {
+            uint8_t byte = 0;
+            if (Next < End) {
+                byte = *Next++;
+                if (byte == 0xFF) ++Next;  // its stuffed zero
+            }
+            Buffer |= uint64_t(byte) << (56 - Count);
+            Count += 8, ++Taken;
+        }
+    }
+    const ScanBytes& Scan;
+    const uint8_t* End;
+    const uint8_t* Next;  // the first byte not yet in Buffer
+    uint64_t Taken;       // the data's bytes read into Buffer so far
+    uint64_t Buffer;      // the bits held, the next in the top bit, zeros below them
+    int Count;            // bits held
+};
+
 struct Tables {
     std::unique_ptr<HuffmanTable[]> Table = std::make_unique<HuffmanTable[]>(8);  // 4 DC, then 4 AC
     const HuffmanTable* Dc[10] = {};
@@ -58,7 +112,7 @@ bool MakeTables(const JpegStream& s, const McuShape& shape, Tables& t) {
 
 // Reads one MCU from the reader's position, adding each block's DC difference to its
 // component's sum. False at a code not in its table.
-bool WalkMcu(BitReader& bits, const McuShape& shape, const Tables& t, int32_t* dc) {
+bool WalkMcu(ScanReader& bits, const McuShape& shape, const Tables& t, int32_t* dc) {
     for (int b = 0; b < shape.Blocks; ++b) {
         uint32_t w = bits.Show();
         int symbol, length;
@@ -116,8 +170,8 @@ struct Piece {
     size_t First = 0;
 };
 
-void Walk(const uint8_t* bytes, const McuShape& shape, const Tables& t, size_t guess, Piece& p) {
-    BitReader bits(bytes, p.Begin);
+void Walk(const ScanBytes& scan, const McuShape& shape, const Tables& t, size_t guess, Piece& p) {
+    ScanReader bits(scan, p.Begin);
     uint64_t at = p.Begin;
     p.Starts.reserve(guess);
     p.Dc.reserve(guess);
@@ -138,10 +192,10 @@ void Walk(const uint8_t* bytes, const McuShape& shape, const Tables& t, size_t g
 
 // Joins piece p to the true walk that enters it at bit `entry`, `before` MCUs of the
 // picture having come before it. False when the true walk meets damage.
-bool Join(const uint8_t* bytes, const McuShape& shape, const Tables& t, Piece& p, uint64_t entry, int64_t before) {
+bool Join(const ScanBytes& scan, const McuShape& shape, const Tables& t, Piece& p, uint64_t entry, int64_t before) {
     const int64_t total = shape.Mcus();
     size_t j = size_t(std::lower_bound(p.Starts.begin(), p.Starts.end(), entry) - p.Starts.begin());
-    BitReader bits(bytes, entry);
+    ScanReader bits(scan, entry);
     uint64_t at = entry;
     for (;;) {
         if (before + int64_t(p.PrefixStarts.size()) >= total || at >= p.End) {
@@ -170,23 +224,24 @@ bool Join(const uint8_t* bytes, const McuShape& shape, const Tables& t, Piece& p
 
 }  // namespace
 
-size_t UnstuffedScan::FileOffset(size_t byte) const {
+size_t ScanBytes::FileOffset(size_t byte) const {
     return FileStart + byte + size_t(std::lower_bound(Stuffed.begin(), Stuffed.end(), byte) - Stuffed.begin());
 }
 
-bool UnstuffScanData(const uint8_t* d, size_t size, size_t start, UnstuffedScan& out) {
-    out = UnstuffedScan();
+bool FindScanBytes(const uint8_t* d, size_t size, size_t start, ScanBytes& out) {
+    out = ScanBytes();
+    out.File = d;
     if (start > size) return false;
     out.FileStart = start;
-    // Each chunk finds its stuffed bytes and any marker on its own; then each copies its
-    // bytes to where the chunks before it end.
+    // Each chunk finds its stuffed bytes and any marker on its own; then the chunks'
+    // counts place them in the data.
     struct Chunk {
         size_t Begin = 0, End = 0;  // in the file; End: where the data or the chunk ends
         std::vector<size_t> Stuffed;  // the 0xFF bytes followed by a stuffed zero, in the file
         bool Marker = false;          // a marker ends the data inside the chunk
         bool Restart = false;
-        size_t Out = 0;               // bytes it gives the unstuffed data
-        size_t At = 0;                // where they go there
+        size_t Out = 0;               // bytes of the data in it
+        size_t At = 0;                // the first of them in the data
     };
     const size_t length = size - start;
     const size_t count = std::clamp<size_t>(length / (256 * 1024), 1, 64);
@@ -230,21 +285,6 @@ bool UnstuffScanData(const uint8_t* d, size_t size, size_t start, UnstuffedScan&
             if (c.Marker) break;
         }
         out.Bits = uint64_t(bytes) * 8;
-        out.Bytes.reset(new uint8_t[bytes + kPadding]);
-        std::memset(out.Bytes.get() + bytes, 0, kPadding);
-        uint8_t* to = out.Bytes.get();
-        if (!ForEach(used, [&](size_t i) {
-                const Chunk& c = chunks[i];
-                size_t at = c.Begin, put = c.At;
-                for (size_t ff : c.Stuffed) {
-                    std::memcpy(to + put, d + at, ff + 1 - at);
-                    put += ff + 1 - at;
-                    at = ff + 2;
-                }
-                if (c.End > at) std::memcpy(to + put, d + at, c.End - at);
-                return true;
-            }))
-            return false;
         for (size_t i = 0; i < used; ++i) {
             const Chunk& c = chunks[i];
             // A stuffed byte's place: its chunk's start, and the bytes before it less the
@@ -254,7 +294,7 @@ bool UnstuffScanData(const uint8_t* d, size_t size, size_t start, UnstuffedScan&
         }
         return true;
     } catch (...) {
-        out = UnstuffedScan();
+        out = ScanBytes();
         return false;
     }
 }
@@ -283,7 +323,7 @@ bool MakeMcuShape(const JpegStream& s, McuShape& shape) {
     return true;
 }
 
-bool FindMcuStarts(const UnstuffedScan& scan, const JpegStream& stream, const McuShape& shape,
+bool FindMcuStarts(const ScanBytes& scan, const JpegStream& stream, const McuShape& shape,
                    const std::vector<int64_t>& mcus, std::vector<McuStart>& starts, int pieces) {
     starts.clear();
     try {
@@ -303,9 +343,8 @@ bool FindMcuStarts(const UnstuffedScan& scan, const JpegStream& stream, const Mc
             parts[size_t(i)].End = scan.Bits * uint64_t(i + 1) / uint64_t(count);
         }
         const size_t guess = size_t(total / count) + size_t(total / count / 8) + 16;
-        const uint8_t* data = scan.Bytes.get();
         if (!ForEach(parts.size(), [&](size_t i) {
-                Walk(data, shape, t, guess, parts[i]);
+                Walk(scan, shape, t, guess, parts[i]);
                 return true;
             }))
             return false;
@@ -330,7 +369,7 @@ bool FindMcuStarts(const UnstuffedScan& scan, const JpegStream& stream, const Mc
         };
         for (size_t i = 0; i < parts.size() && before < total; ++i) {
             Piece& p = parts[i];
-            if (!Join(data, shape, t, p, entry, before)) return false;
+            if (!Join(scan, shape, t, p, entry, before)) return false;
             for (size_t k = 0; k < p.PrefixStarts.size() && before < total; ++k)
                 take(p.PrefixStarts[k], p.PrefixDc[k]);
             for (size_t k = p.First; k < p.Starts.size() && before < total; ++k)
@@ -341,7 +380,7 @@ bool FindMcuStarts(const UnstuffedScan& scan, const JpegStream& stream, const Mc
         if (before < total || wanted < mcus.size()) return false;
         // libjpeg stops decoding once an MCU needs bits past the data's end, so the last
         // MCU must end inside them.
-        BitReader bits(data, last);
+        ScanReader bits(scan, last);
         Sums sums;
         return WalkMcu(bits, shape, t, sums.Dc) && bits.Position() <= scan.Bits;
     } catch (...) {  // memory the system would not give

@@ -14,29 +14,30 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "jpeg_markers.h"
 
 namespace decoders {
 
-// A scan's entropy-coded data without its byte stuffing, and how to find each of its
-// bytes in the file again.
-struct UnstuffedScan {
-    std::unique_ptr<uint8_t[]> Bytes;  // the data, then zero bytes enough for any read
-    uint64_t Bits = 0;           // the data's own bits, without those zeros
-    size_t FileStart = 0;        // the data's first byte in the file
-    size_t FileEnd = 0;          // the marker that ends it
-    std::vector<size_t> Stuffed; // the unstuffed data's 0xFF bytes, by offset (a zero follows each in the file)
-    // Where unstuffed byte `byte` (up to the data's size) begins in the file.
+// Where a scan's entropy-coded data lies in the file, and where its stuffed bytes are (a
+// 0xFF byte of the data is followed by a zero that is not data). Offsets and bits of the
+// data count its own bytes, without those zeros.
+struct ScanBytes {
+    const uint8_t* File = nullptr;
+    size_t FileStart = 0;         // the data's first byte in the file
+    size_t FileEnd = 0;           // the marker that ends it (or the file's end)
+    uint64_t Bits = 0;            // the data's own bits
+    std::vector<size_t> Stuffed;  // the data's 0xFF bytes, by offset
+    // Where byte `byte` of the data (up to its size) begins in the file.
     size_t FileOffset(size_t byte) const;
+    uint8_t Byte(size_t byte) const { return File[FileOffset(byte)]; }
 };
 
-// Unstuffs the scan whose data begins at `start`, in pieces across the cores; false when
-// a restart marker comes in it (the data of such scans are read segment by segment
-// instead).
-bool UnstuffScanData(const uint8_t* data, size_t size, size_t start, UnstuffedScan& out);
+// Finds the data of the scan whose data begins at `start`, in pieces across the cores (the
+// data is read where it lies, not copied); false when a restart marker comes in it (the
+// data of such scans are read segment by segment instead).
+bool FindScanBytes(const uint8_t* data, size_t size, size_t start, ScanBytes& out);
 
 // How the MCUs of a scan are made: the stream's components, in coding order.
 struct McuShape {
@@ -50,7 +51,7 @@ struct McuShape {
 // False for more than 10 blocks in an MCU (libjpeg's limit).
 bool MakeMcuShape(const JpegStream& stream, McuShape& shape);
 
-// An MCU's first bit in the unstuffed data, and each component's DC value before it
+// An MCU's first bit in the data, and each component's DC value before it
 // (the predictor its first block's difference is added to).
 struct McuStart {
     uint64_t Bit = 0;
@@ -61,7 +62,7 @@ struct McuStart {
 // starts. `pieces`: how many pieces the data is cut into (0: one per core, fewer for
 // little data). False at any damage: a code not in its table, data that end before the
 // last MCU does.
-bool FindMcuStarts(const UnstuffedScan& scan, const JpegStream& stream, const McuShape& shape,
+bool FindMcuStarts(const ScanBytes& scan, const JpegStream& stream, const McuShape& shape,
                    const std::vector<int64_t>& mcus, std::vector<McuStart>& starts, int pieces = 0);
 
 }  // namespace decoders
