@@ -293,9 +293,9 @@ void Speculate(const uint8_t* bytes, const Layout& l, size_t guess, Piece& p) {
     p.Starts.reserve(guess);
     p.Ends.reserve(guess);
     p.Records.reserve(guess * l.Stride);
-    // The records are made room for a few thousand at a time (fewer for a short piece),
+    // The records are made room for a few hundred at a time (fewer for a short piece),
     // not one by one.
-    const size_t growth = std::min<size_t>(guess, 4096) * l.Stride;
+    const size_t growth = std::min<size_t>(guess, 256) * l.Stride;
     size_t n = 0;  // bytes of records decoded
     while (at < p.End) {
         if (n + l.Stride > p.Records.size()) p.Records.resize(n + growth);
