@@ -2,8 +2,11 @@
 # Start-up to the first picture on the screen: brisu against feh, on the same photo (1680 x
 # 1050, camera-like grain, quality 92) on the same X server (Xvfb 1920 x 1080 with openbox).
 #
-#   bench/startup_compare.sh [BUILD_DIR] [RUNS]
+#   bench/startup_compare.sh [BUILD_DIR] [RUNS] [BASELINE_BUILD_DIR]
 #
+# With a baseline build (another checkout's build folder) its program takes its turn too.
+# The whole run is on a private session bus (as on a desktop: the show registers its
+# remote control and keeps the screen saver off through it).
 # first_frame (bench/first_frame.c) starts each program and reads the centre of the screen
 # every 0.2 ms until it shows the photo's centre as that program shows it in the end
 # (calibrated once per program), so both are timed the same way, from the fork to the
@@ -11,8 +14,12 @@
 # and the slowest of each, and the ratio of the medians; the machine's load with it.
 # brisu plays the photo by hand with no effect and no captions; feh shows it full-screen.
 set -euo pipefail
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
+  exec dbus-run-session -- "$0" "$@"
+fi
 BUILD=$(realpath "${1:-build}")
 RUNS=${2:-15}
+BASELINE=${3:+$(realpath "$3")}
 WORK=${BRISU_BENCH_DIR:-/tmp/brisu-startup}
 DISPLAY_NUMBER=${BRISU_BENCH_DISPLAY:-123}
 SOURCE=/usr/share/backgrounds/mate/nature/LadyBird.jpg
@@ -23,12 +30,19 @@ cd "$WORK"
 cc -O2 -o first_frame "$HERE/first_frame.c" -lX11
 [ -f photo.jpg ] || convert "$SOURCE" -resize '1680x1050!' -attenuate 1.0 +noise Gaussian -quality 92 photo.jpg
 
-# The program folder: a copy of the program (which finds its folder from its own path) with
+# A program folder: a copy of the program (which finds its folder from its own path) with
 # the plug-ins, skin and palette of the build beside it, and settings of its own.
-rm -rf program && mkdir program
-cp "$BUILD/bin/brisu" program/
-for f in "$BUILD"/bin/wbq*.so "$BUILD/bin/brisusound.so" "$BUILD/bin/Palette.map" "$BUILD/bin/Resource"; do ln -s "$f" program/; done
-cat > program/Brisu.ini <<'EOF'
+make_folder() {
+  rm -rf "$2" && mkdir "$2"
+  cp "$1/bin/brisu" "$2/"
+  for f in "$1"/bin/wbq*.so "$1"/bin/brisusound.so "$1/bin/Palette.map" "$1/bin/Resource"; do
+    [ -e "$f" ] && ln -s "$f" "$2/"
+  done
+  return 0
+}
+make_folder "$BUILD" program
+[ -n "$BASELINE" ] && make_folder "$BASELINE" baseline
+cat > settings.ini <<'EOF'
 [Mode]
 PlaySpeed=3
 [Show Text]
@@ -41,7 +55,6 @@ SoundPath=
 InEffect=0
 OutEffect=0
 EOF
-cp program/Brisu.ini settings.ini
 
 export DISPLAY=:$DISPLAY_NUMBER
 Xvfb "$DISPLAY" -screen 0 1920x1080x24 -br -nolisten tcp >/dev/null 2>&1 &
@@ -54,17 +67,24 @@ sleep 1
 
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
-brisu() {
-  cp settings.ini program/Brisu.ini
-  XDG_RUNTIME_DIR=$runtime SDL_AUDIODRIVER=dummy ./first_frame "$@" -- program/brisu "$WORK/photo.jpg"
+# brisu FOLDER first_frame-options
+brisu_in() {
+  local folder=$1
+  shift
+  cp settings.ini "$folder/Brisu.ini"
+  XDG_RUNTIME_DIR=$runtime SDL_AUDIODRIVER=dummy ./first_frame "$@" -- "$folder/brisu" "$WORK/photo.jpg"
 }
+brisu() { brisu_in program "$@"; }
+baseline() { brisu_in baseline "$@"; }
 feh_() { ./first_frame "$@" -- feh -F --hide-pointer "$WORK/photo.jpg"; }
 
 # Each program's own rendering of the photo's centre, once it has settled.
 colour_of() { "$@" -t 3000 -k | sed 's/.*mean=//'; }
 BRISU_COLOUR=$(colour_of brisu)
 FEH_COLOUR=$(colour_of feh_)
-echo "centre colour: brisu $BRISU_COLOUR, feh $FEH_COLOUR"
+BASE_COLOUR=$([ -n "$BASELINE" ] && colour_of baseline || echo none)
+echo "centre colour: brisu $BRISU_COLOUR, feh $FEH_COLOUR, baseline $BASE_COLOUR"
+echo "load before: $(uptime | sed 's/.*load average: //')"
 
 : > times.txt
 for run in $(seq "$RUNS"); do
@@ -72,10 +92,14 @@ for run in $(seq "$RUNS"); do
   f=$(feh_ -c "$FEH_COLOUR" -t 5000 -k)
   echo "brisu $b" >> times.txt
   echo "feh $f" >> times.txt
+  if [ -n "$BASELINE" ]; then
+    o=$(baseline -c "$BASE_COLOUR" -t 5000 -k)
+    echo "baseline $o" >> times.txt
+  fi
   sleep 0.2
 done
 
-echo "load: $(uptime | sed 's/.*load average: //')"
+echo "load after: $(uptime | sed 's/.*load average: //')"
 python3 - times.txt <<'EOF'
 import re, statistics, sys
 runs = {}
@@ -93,6 +117,8 @@ for name, values in runs.items():
     medians[name] = statistics.median(shown) if shown else float('nan')
     print(f'| {name} | {len(shown)} of {len(values)} | {medians[name]:.1f} | {shown[0]:.1f} | {shown[-1]:.1f} | '
           f'{statistics.median(changed):.1f} |')
-if 'brisu' in medians and 'feh' in medians:
-    print(f'\nbrisu / feh (medians): {medians["brisu"] / medians["feh"]:.2f}')
+print()
+for name in ('brisu', 'baseline'):
+    if name in medians and 'feh' in medians:
+        print(f'{name} / feh (medians): {medians[name] / medians["feh"]:.2f}')
 EOF

@@ -91,7 +91,15 @@ const uint8_t* Row24(const ZIsm& picture, int y) {
 
 QImage MakeFrame(int width, int height) {
     QImage frame(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
-    frame.fill(Qt::black);
+    // Black (what fill(Qt::black) writes), in bands across the cores: the first touch of a
+    // screen's worth of fresh memory is most of what making the frame costs, some 10 ms on
+    // one core before the first picture can show.
+    uchar* const bits = frame.bits();
+    const qsizetype rowBytes = frame.bytesPerLine();
+    const int pixels = frame.width();
+    ParallelRows(frame.height(), std::max(1, kBandBytes / std::max(pixels * 4, 1)), [&](int first, int end) {
+        for (int y = first; y < end; ++y) std::fill_n(reinterpret_cast<uint32_t*>(bits + y * rowBytes), pixels, 0xFF000000u);
+    });
     return frame;
 }
 

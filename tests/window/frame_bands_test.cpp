@@ -87,6 +87,20 @@ class FrameBandsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A new frame is black in every pixel, as fill(Qt::black) makes it, however it is split.
+    void aNewFrameIsBlackInAnyBands() {
+        for (const Split& split : kSplits) {
+            const SplitScope scope(split);
+            for (const QSize size : {QSize(1, 1), QSize(7, 3), QSize(1921, 1081)}) {
+                QImage expected(size, QImage::Format_RGB32);
+                expected.fill(Qt::black);
+                const QImage frame = MakeFrame(size.width(), size.height());
+                QCOMPARE(frame.format(), QImage::Format_RGB32);
+                QCOMPARE(frame, expected);
+            }
+        }
+    }
+
     void compositionIsConvertedAlikeInAnyBands() {
         for (int type : {int(ZISM_24BIT), int(ZISM_8BIT_GREY), int(ZISM_4BIT_COLOUR), int(ZISM_1BIT)})
             for (const Shape& s : kShapes) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "picture_files.h"
@@ -45,6 +46,12 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/brisu.png")));
     InstallQtItalian();
     SetProgramFontSubstitutes();
+    // Meanwhile the fonts are made ready on a thread of their own; it ends before the
+    // application object does.
+    struct JoinedThread {
+        std::thread Thread;
+        ~JoinedThread() { Thread.join(); }
+    } fonts{std::thread(WarmProgramFonts)};
 
     // The arguments as bytes: a list's path is a file name, not necessarily valid text.
     CShowApp show(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), ExecutableFolder());
