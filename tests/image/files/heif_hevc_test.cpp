@@ -158,6 +158,32 @@ std::vector<uint8_t> DecodeRows(const std::string& path, const char* decoder) {
     return rows;
 }
 
+// libheif's interleaved RGB of the file, as 24-bit rows of the decoders' target.
+std::vector<uint8_t> LibheifRows(const std::string& path) {
+    heif_context* context = heif_context_alloc();
+    heif_image_handle* primary = nullptr;
+    heif_image* image = nullptr;
+    std::vector<uint8_t> rows;
+    if (heif_context_read_from_file(context, path.c_str(), nullptr).code == heif_error_Ok &&
+        heif_context_get_primary_image_handle(context, &primary).code == heif_error_Ok &&
+        heif_decode_image(primary, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code ==
+            heif_error_Ok) {
+        const int w = heif_image_get_width(image, heif_channel_interleaved);
+        const int h = heif_image_get_height(image, heif_channel_interleaved);
+        const int64_t rowBytes = (int64_t(w) * 3 + 3) / 4 * 4;
+        rows.assign(size_t(rowBytes * h), 0);
+        int stride = 0;
+        const uint8_t* in = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c) rows[size_t((h - 1 - y) * rowBytes + 3 * x + c)] = in[y * stride + 3 * x + 2 - c];
+    }
+    if (image) heif_image_release(image);
+    if (primary) heif_image_handle_release(primary);
+    heif_context_free(context);
+    return rows;
+}
+
 class HevcDecoder : public TempFolderTest {
 protected:
     void TearDown() override {
@@ -197,6 +223,9 @@ TEST_F(HevcDecoder, GivesLibheifThePicturesOfItsOwnDecoder) {
         const std::vector<uint8_t> theirRows = DecodeRows(path, "libde265");
         EXPECT_FALSE(theirRows.empty());
         EXPECT_TRUE(DecodeRows(path, "brisu-libde265") == theirRows);
+        // Without transparency and at 8 bits, the rows are libheif's own RGB conversion, in
+        // blue-green-red order, bottom row first.
+        if (!c.Shape.Alpha && c.Shape.Bits == 8) EXPECT_TRUE(LibheifRows(path) == theirRows);
         // The rows go into the picture in bands; cut anywhere, they are the same.
         ForceParallelBands(7);
         EXPECT_TRUE(DecodeRows(path, "brisu-libde265") == theirRows);

@@ -89,6 +89,58 @@ bool ReadHeader(const Source& source, Info& info) {
     return true;
 }
 
+using Image = std::unique_ptr<heif_image, void (*)(const heif_image*)>;
+
+// Where a decoded picture's samples lie: planes of red, green, blue (and alpha), or one
+// interleaved plane (Planes[0]); Bits per sample (8, or 9-16 in two bytes, little endian).
+struct Samples {
+    const uint8_t* Planes[4] = {};
+    int Strides[4] = {};
+    bool Planar = false;
+    int Bits = 8;
+};
+
+// Whether libheif gave the picture as planes the target's size (red, green, blue, or one
+// grey plane), all of one depth: 8 bits, or more for a deep picture.
+bool PlanarRgb(const heif_image* image, const Target& t, bool alpha, bool deep, Samples& samples) {
+    // A grey picture comes as its one plane, which is its red, green and blue.
+    const bool grey = image && heif_image_get_colorspace(image) == heif_colorspace_monochrome &&
+                      heif_image_get_chroma_format(image) == heif_chroma_monochrome;
+    if (!image || (!grey && (heif_image_get_colorspace(image) != heif_colorspace_RGB ||
+                             heif_image_get_chroma_format(image) != heif_chroma_444)) ||
+        heif_image_has_channel(image, heif_channel_Alpha) != (alpha ? 1 : 0))
+        return false;
+    const heif_channel kChannels[4] = {grey ? heif_channel_Y : heif_channel_R, grey ? heif_channel_Y : heif_channel_G,
+                                       grey ? heif_channel_Y : heif_channel_B, heif_channel_Alpha};
+    const int bits = heif_image_get_bits_per_pixel_range(image, kChannels[0]);
+    if (deep ? bits <= 8 || bits > 16 : bits != 8) return false;
+    for (int c = 0; c < (alpha ? 4 : 3); ++c) {
+        if (!heif_image_has_channel(image, kChannels[c]) || heif_image_get_width(image, kChannels[c]) != t.Width ||
+            heif_image_get_height(image, kChannels[c]) != t.Height ||
+            heif_image_get_bits_per_pixel_range(image, kChannels[c]) != bits)
+            return false;
+        samples.Planes[c] = heif_image_get_plane_readonly(image, kChannels[c], &samples.Strides[c]);
+        if (!samples.Planes[c] || samples.Strides[c] < t.Width * (deep ? 2 : 1)) return false;
+    }
+    samples.Planar = true;
+    samples.Bits = bits;
+    return true;
+}
+
+// The same for the one interleaved plane of RGB or RGBA (two bytes a sample when deep).
+bool InterleavedRgb(const heif_image* image, const Target& t, bool alpha, bool deep, Samples& samples) {
+    if (!image) return false;
+    const int bits = heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved);
+    if (heif_image_get_width(image, heif_channel_interleaved) != t.Width ||
+        heif_image_get_height(image, heif_channel_interleaved) != t.Height || (deep ? bits <= 8 || bits > 16 : bits != 8))
+        return false;
+    samples.Planes[0] = heif_image_get_plane_readonly(image, heif_channel_interleaved, &samples.Strides[0]);
+    if (!samples.Planes[0] || samples.Strides[0] < t.Width * (alpha ? 4 : 3) * (deep ? 2 : 1)) return false;
+    samples.Planar = false;
+    samples.Bits = bits;
+    return true;
+}
+
 // Decodes `handle` (the primary image or one of its thumbnails) into the target, which has
 // the handle's size.
 bool DecodeInto(heif_image_handle* handle, const Target& t) {
@@ -104,41 +156,67 @@ bool DecodeInto(heif_image_handle* handle, const Target& t) {
     heif_decoding_options* options = heif_decoding_options_alloc();
     if (!options) return false;
     options->convert_hdr_to_8bit = deep ? 0 : 1;
-    const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
-                                    : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
-    heif_image* image = nullptr;
-    heif_error error;
-    {
-        // A single coded picture (most cameras' HEIC) decodes across the cores in libde265's
-        // own workers; a grid's tiles do so on libheif's threads instead, one worker each.
-        const HevcThreadsHere workers(DecodingThreads());
-        error = heif_decode_image(handle, &image, heif_colorspace_RGB, chroma, options);
+    auto decode = [&](heif_colorspace space, heif_chroma chroma) -> Image {
+        heif_image* image = nullptr;
+        heif_error error;
+        {
+            // A single coded picture (most cameras' HEIC) decodes across the cores in
+            // libde265's own workers; a grid's tiles do so on libheif's threads instead,
+            // one worker each.
+            const HevcThreadsHere workers(DecodingThreads());
+            error = heif_decode_image(handle, &image, space, chroma, options);
+        }
+        if (error.code != heif_error_Ok && image) heif_image_release(image), image = nullptr;
+        return Image(image, heif_image_release);
+    };
+    // Asked for the picture as it comes, libheif hands most files over as planes of red,
+    // green and blue, converted once; asked for interleaved rows, it converts a second time
+    // on one core, to the same samples. The planes are interleaved here, in bands.
+    Samples samples;
+    Image image = decode(heif_colorspace_undefined, heif_chroma_undefined);
+    if (!image) {
+        heif_decoding_options_free(options);
+        return false;
+    }
+    if (!PlanarRgb(image.get(), t, alpha, deep, samples)) {
+        image = decode(heif_colorspace_RGB, deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                                               : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB));
+        if (!InterleavedRgb(image.get(), t, alpha, deep, samples)) {
+            heif_decoding_options_free(options);
+            return false;
+        }
     }
     heif_decoding_options_free(options);
-    const std::unique_ptr<heif_image, void (*)(const heif_image*)> held(image, heif_image_release);
-    if (error.code != heif_error_Ok || !image) return false;
-    const int bits = heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved);
-    if (heif_image_get_width(image, heif_channel_interleaved) != t.Width ||
-        heif_image_get_height(image, heif_channel_interleaved) != t.Height || (deep ? bits <= 8 || bits > 16 : bits != 8))
-        return false;
     const int channels = alpha ? 4 : 3;
-    int stride = 0;
-    const uint8_t* pixels = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-    if (!pixels || stride < t.Width * channels * (deep ? 2 : 1)) return false;
-    const uint32_t top = (1u << bits) - 1;
+    const uint32_t top = (1u << samples.Bits) - 1;
     // The rows into the picture in bands across the cores (a 12-megapixel photo's are some
     // 36 MB).
     ParallelRows(t.Height, 64, [&](int first, int end) {
-        std::vector<uint8_t> levels(deep ? size_t(t.Width) * channels : 0);
-        // Row y as 8-bit samples: v * 255 / top, rounded to the nearest level.
+        std::vector<uint8_t> interleaved(size_t(t.Width) * channels);
+        // Row y as interleaved 8-bit samples; deeper ones v * 255 / top, rounded to the
+        // nearest level.
         auto row = [&](int y) -> const uint8_t* {
-            const uint8_t* in = pixels + int64_t(y) * stride;
-            if (!deep) return in;
-            for (size_t i = 0; i < levels.size(); ++i) {
-                const uint32_t v = std::min<uint32_t>(uint32_t(in[2 * i]) | uint32_t(in[2 * i + 1]) << 8, top);
-                levels[i] = uint8_t((v * 255 + top / 2) / top);
+            if (!samples.Planar && !deep) return samples.Planes[0] + int64_t(y) * samples.Strides[0];
+            uint8_t* out = interleaved.data();
+            for (int c = 0; c < channels; ++c) {
+                const uint8_t* in = samples.Planar ? samples.Planes[c] + int64_t(y) * samples.Strides[c]
+                                                   : samples.Planes[0] + int64_t(y) * samples.Strides[0] + (deep ? 2 * c : c);
+                const int step = samples.Planar ? 1 : channels;
+                if (!deep) {
+                    for (int x = 0; x < t.Width; ++x) out[x * channels + c] = in[x * step];
+                    continue;
+                }
+                for (int x = 0; x < t.Width; ++x) {
+                    // Planes hold the samples in the machine's order, interleaved rows in
+                    // little-endian order.
+                    const uint8_t* at = in + 2 * x * step;
+                    uint16_t native = 0;
+                    std::memcpy(&native, at, 2);
+                    const uint32_t v = std::min<uint32_t>(samples.Planar ? native : uint32_t(at[0]) | uint32_t(at[1]) << 8, top);
+                    out[x * channels + c] = uint8_t((v * 255 + top / 2) / top);
+                }
             }
-            return levels.data();
+            return out;
         };
         for (int y = first; y < end; ++y) {
             const uint8_t* in = row(y);
