@@ -72,7 +72,9 @@ wait $PID || true
 
 python3 - <<'EOF'
 import statistics
-changes = [float(l.split()[0]) for l in open("effect.txt") if not l.startswith("ready")]
+lines = open("effect.txt").read().split("\n")
+changes = [float(l.split()[0]) for l in lines if l and not l.startswith(("ready", "reads"))]
+reads = [int(l.split()[1]) for l in lines if l.startswith("reads")]
 print("\n### A 30-step cross-fade on the screen (EffectSpeed=1, 1920 x 1080, Xvfb)\n")
 if len(changes) < 2:
     print("fewer than two changes seen")
@@ -82,6 +84,7 @@ else:
     print("|---:|---:|---:|---:|---:|")
     print(f"| {len(changes)} | {changes[-1] - changes[0]:.1f} | {statistics.median(gaps):.2f} | {min(gaps):.2f} | {max(gaps):.2f} |")
     print(f"\n{len(changes)} changes one median gap apart last {len(changes) * statistics.median(gaps):.0f} ms.")
+    if reads: print(f"The watcher read the square {reads[0]} times in 3 s, once every {3000 / reads[0]:.2f} ms.")
 before = {l.split()[0]: l.split() for l in open("idle0.txt")}
 after = {l.split()[0]: l.split() for l in open("idle1.txt")}
 print("\n### Idle on a slide shown by hand, no sound: context switches in 10 s\n")

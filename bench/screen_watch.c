@@ -5,7 +5,8 @@
  * Reads the W x H rectangle at (X, Y) of the root window (DISPLAY) again and again for
  * SECONDS (one read of 64 x 64 pixels takes some 0.1-0.3 ms, far below a display frame)
  * and prints one line per change: the monotonic clock in milliseconds and a hash of the
- * pixels. "ready MS" comes first, once the first read is done. */
+ * pixels. "ready MS" comes first, once the first read is done; "reads N" last, how many
+ * reads there were. */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <stdint.h>
@@ -45,12 +46,14 @@ int main(int argc, char** argv) {
     uint64_t last = 0;
     const double start = NowMs();
     int first = 1;
+    long reads = 0;
     while (NowMs() - start < seconds * 1e3) {
         XImage* image = XGetImage(display, root, x, y, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
         const double at = NowMs();
         if (!image) return 1;
         const uint64_t hash = Hash(image, w, h);
         XDestroyImage(image);
+        ++reads;
         if (first) {
             printf("ready %.3f\n", at);
             fflush(stdout);
@@ -61,6 +64,7 @@ int main(int argc, char** argv) {
         }
         last = hash;
     }
+    printf("reads %ld\n", reads);
     XCloseDisplay(display);
     return 0;
 }
