@@ -7,7 +7,9 @@
 #  3. an album of 12-megapixel HEIC photos by hand: the threads of the program while the
 #     next slide is being read (one band pool, the reader), and Escape pressed 0.3 s after
 #     Space (the slide has entered, the next one is being read) until the process has
-#     ended, against Escape on a slide with no read under way.
+#     ended, against Escape on a slide with no read under way;
+#  4. brisu_input_bench (a key posted during a slide read, to the show core) on this X
+#     server rather than the offscreen platform.
 #
 #   bench/screen_checks.sh [BUILD_DIR] [HEIC]
 #
@@ -159,5 +161,11 @@ for kind, label in (("reading", "0.3 s after Space: the slide entered, the next 
     t = runs.get(kind, [])
     if t: print(f"| {label} | {len(t)} | {statistics.median(t):.0f} | {max(t):.0f} |")
 EOF
+
+# ---- 4. brisu_input_bench on this X server (the xcb platform) -------------------------------
+echo
+echo "### brisu_input_bench on the same X server (xcb), 10 trials"
+echo
+QT_QPA_PLATFORM=xcb "$BUILD/bin/brisu_input_bench" "$HEIC" 10 2>>brisu.log || echo "(brisu_input_bench failed)"
 echo
 echo "Load at the end: $(uptime)"
