@@ -6,6 +6,8 @@
 #include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QFileInfo>
 #include <QVariantMap>
@@ -49,40 +51,93 @@ std::unique_ptr<QDBusInterface> Interface(const char* service, const char* path,
     i->setTimeout(kCallTimeoutMs);
     return i;
 }
+
+// The Inhibit call of each service. A service that is not running is not started for it
+// (no auto-start): the bus answers at once that it is unknown, and the next is asked.
+QDBusMessage InhibitCall(ScreenSaverInhibitor::Service service, const QString& reason) {
+    const QString app = QCoreApplication::applicationName();
+    QDBusMessage call;
+    switch (service) {
+        case ScreenSaverInhibitor::Portal:
+            // No parent window: the show's own is no toplevel the portal knows by name.
+            call = QDBusMessage::createMethodCall(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
+                                                  QString::fromLatin1(kPortalInterface), QStringLiteral("Inhibit"));
+            call << QString() << kPortalIdle << QVariantMap{{QStringLiteral("reason"), reason}};
+            break;
+        case ScreenSaverInhibitor::ScreenSaver:
+            call = QDBusMessage::createMethodCall(QString::fromLatin1(kScreenSaverService),
+                                                  QString::fromLatin1(kScreenSaverPath),
+                                                  QString::fromLatin1(kScreenSaverService), QStringLiteral("Inhibit"));
+            call << app << reason;
+            break;
+        case ScreenSaverInhibitor::GnomeSession:
+            call = QDBusMessage::createMethodCall(QString::fromLatin1(kGnomeService), QString::fromLatin1(kGnomePath),
+                                                  QString::fromLatin1(kGnomeService), QStringLiteral("Inhibit"));
+            call << app << uint32_t(0) << reason << kGnomeIdle;
+            break;
+        case ScreenSaverInhibitor::None: break;
+    }
+    call.setAutoStartService(false);
+    return call;
+}
 }  // namespace
 
-void ScreenSaverInhibitor::Inhibit(const QString& reason) {
-    if (Holder != None) return;
-    const QString app = QCoreApplication::applicationName();
-    if (auto portal = Interface(kPortalService, kPortalPath, kPortalInterface)) {
-        // No parent window: the show's own is no toplevel the portal knows by name.
-        const QVariantMap options{{QStringLiteral("reason"), reason}};
-        const QDBusReply<QDBusObjectPath> request =
-            portal->call(QStringLiteral("Inhibit"), QString(), kPortalIdle, options);
-        if (request.isValid() && !request.value().path().isEmpty()) {
-            RequestPath = request.value().path();
-            Holder = Portal;
-            return;
-        }
-    }
-    if (auto saver = Interface(kScreenSaverService, kScreenSaverPath, kScreenSaverService)) {
-        const QDBusReply<uint32_t> cookie = saver->call(QStringLiteral("Inhibit"), app, reason);
-        if (cookie.isValid()) {
-            Cookie = cookie.value();
-            Holder = ScreenSaver;
-            return;
-        }
-    }
-    if (auto gnome = Interface(kGnomeService, kGnomePath, kGnomeService)) {
-        const QDBusReply<uint32_t> cookie = gnome->call(QStringLiteral("Inhibit"), app, uint32_t(0), reason, kGnomeIdle);
-        if (cookie.isValid()) {
-            Cookie = cookie.value();
-            Holder = GnomeSession;
-        }
+ScreenSaverInhibitor::ScreenSaverInhibitor() = default;
+
+ScreenSaverInhibitor::~ScreenSaverInhibitor() {
+    Release();
+    // An answer still to come is waited for, so that no hold outlives the inhibitor.
+    if (Pending) {
+        // The call itself, not its watcher, whose wait would deliver the answer to it.
+        QDBusPendingCall reply = *Pending;
+        Pending.reset();
+        reply.waitForFinished();
+        Answered(PendingService, reply);
     }
 }
 
+void ScreenSaverInhibitor::Inhibit(const QString& reason) {
+    Wanted = true;
+    if (Holder != None || Pending) return;
+    Reason = reason;
+    Ask(Portal);
+}
+
+void ScreenSaverInhibitor::Ask(Service service) {
+    if (service == None || !SessionBusKnown()) return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    Pending = std::make_unique<QDBusPendingCallWatcher>(bus.asyncCall(InhibitCall(service, Reason), kCallTimeoutMs));
+    PendingService = service;
+    QObject::connect(Pending.get(), &QDBusPendingCallWatcher::finished, Pending.get(), [this](QDBusPendingCallWatcher* watcher) {
+        const QDBusPendingCall reply = *watcher;
+        const Service service = PendingService;
+        Pending.release()->deleteLater();  // not deleted inside its own signal
+        Answered(service, reply);
+    });
+}
+
+void ScreenSaverInhibitor::Answered(Service service, const QDBusPendingCall& reply) {
+    PendingService = None;
+    bool held = false;
+    if (service == Portal) {
+        const QDBusPendingReply<QDBusObjectPath> request = reply;
+        if (request.isValid() && !request.value().path().isEmpty()) RequestPath = request.value().path(), held = true;
+    } else {
+        const QDBusPendingReply<uint32_t> cookie = reply;
+        if (cookie.isValid()) Cookie = cookie.value(), held = true;
+    }
+    if (held) {
+        Holder = service;
+        if (!Wanted) Release();  // released while it was asked for
+        return;
+    }
+    if (!Wanted) return;
+    Ask(service == Portal ? ScreenSaver : service == ScreenSaver ? GnomeSession : None);
+}
+
 void ScreenSaverInhibitor::Release() {
+    Wanted = false;
     const Service holder = Holder;
     Holder = None;
     switch (holder) {

@@ -144,6 +144,7 @@ private slots:
             ScreenSaverInhibitor inhibitor;
             inhibitor.Inhibit(QStringLiteral("prova"));
             inhibitor.Inhibit(QStringLiteral("prova"));  // held once
+            QTRY_VERIFY(!inhibitor.Asking());  // the services have answered in turn
             QCOMPARE(int(inhibitor.HeldBy()), holder);
             QCOMPARE(fakePortal.Held.load(), holder == ScreenSaverInhibitor::Portal ? 1 : 0);
             QCOMPARE(fakeSaver.Held.load(), holder == ScreenSaverInhibitor::ScreenSaver ? 1 : 0);

@@ -1,12 +1,15 @@
 // The screen-saver hold: on a private session bus with a stand-in for the desktop's
 // org.freedesktop.ScreenSaver service, the show holds it while it is on the screen and lets
 // it go when minimised or ended; with no such service nothing happens and nothing waits.
+// The hold is asked for without waiting for the answer: a slow service holds up nothing, and
+// a release that comes first gives the hold back when the answer comes.
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QProcess>
 #include <QThread>
 #include <QtTest>
 #include <atomic>
+#include <thread>
 
 #include "screen_saver_inhibitor.h"
 #include "window/window_fixture.h"
@@ -19,8 +22,12 @@ class FakeScreenSaver : public QObject {
 public:
     std::atomic<int> Held{0};
     std::atomic<uint> LastCookie{0};
+    std::atomic<bool> Slow{false};  // Inhibit answers only once this is false again
+    std::atomic<int> Asked{0};
 public slots:
     uint Inhibit(const QString&, const QString&) {
+        ++Asked;
+        while (Slow.load()) QThread::msleep(1);
         ++Held;
         return ++LastCookie;
     }
@@ -59,6 +66,7 @@ private slots:
         clock.start();
         ScreenSaverInhibitor absent;
         absent.Inhibit(QStringLiteral("prova"));
+        QTRY_VERIFY(!absent.Asking());
         QVERIFY(!absent.Held());
         QVERIFY(clock.elapsed() < 1000);
 
@@ -80,10 +88,49 @@ private slots:
         ScreenSaverInhibitor inhibitor;
         inhibitor.Inhibit(QStringLiteral("prova"));
         inhibitor.Inhibit(QStringLiteral("prova"));
-        QVERIFY(inhibitor.Held());
+        QTRY_VERIFY(inhibitor.Held());
         QCOMPARE(service->Held.load(), 1);
         inhibitor.Release();
         inhibitor.Release();
+        QCOMPARE(service->Held.load(), 0);
+    }
+
+    void aSlowServiceHoldsNothingUp() {
+        ScreenSaverInhibitor inhibitor;
+        service->Slow = true;
+        inhibitor.Inhibit(QStringLiteral("prova"));
+        // Back at once, still asking; the hold comes with the answer.
+        QVERIFY(inhibitor.Asking());
+        QVERIFY(!inhibitor.Held());
+        service->Slow = false;
+        QTRY_VERIFY(inhibitor.Held());
+        QCOMPARE(service->Held.load(), 1);
+        inhibitor.Release();
+        QCOMPARE(service->Held.load(), 0);
+    }
+
+    void aReleaseBeforeTheAnswerGivesTheHoldBack() {
+        const int asked = service->Asked.load();
+        {
+            ScreenSaverInhibitor inhibitor;
+            service->Slow = true;
+            inhibitor.Inhibit(QStringLiteral("prova"));
+            QTRY_COMPARE(service->Asked.load(), asked + 1);  // the service is answering
+            inhibitor.Release();
+            service->Slow = false;
+            QTRY_VERIFY(!inhibitor.Asking());
+            QVERIFY(!inhibitor.Held());
+            QCOMPARE(service->Held.load(), 0);
+            // Asked for again, and the inhibitor gone before the answer.
+            service->Slow = true;
+            inhibitor.Inhibit(QStringLiteral("prova"));
+            QTRY_COMPARE(service->Asked.load(), asked + 2);
+            std::thread([this] {
+                QThread::msleep(50);
+                service->Slow = false;
+            }).detach();
+        }
+        QCOMPARE(service->Asked.load(), asked + 2);
         QCOMPARE(service->Held.load(), 0);
     }
 
@@ -92,11 +139,11 @@ private slots:
             WindowAlbum album(2, PlainByHand(false));
             TestWindow& w = *album.window;
             QVERIFY(w.StartShow());
-            QCOMPARE(service->Held.load(), 1);
+            QTRY_COMPARE(service->Held.load(), 1);
             w.Minimise();
             QCOMPARE(service->Held.load(), 0);
             w.showNormal();
-            QCOMPARE(service->Held.load(), 1);
+            QTRY_COMPARE(service->Held.load(), 1);
             QTest::keyClick(&w, Qt::Key_Escape);  // the show ends
             QCOMPARE(service->Held.load(), 0);
         }
