@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,3 +23,5 @@ std::optional<std::vector<SlideItem>> ReadListFile(const std::string& path);
 std::optional<std::string> ReadListText(const std::string& path);
 // The slides from the file's text.
 std::vector<SlideItem> ParseList(const std::string& text);
+// The same slides, each made on its own, after those already in `slides`.
+void ParseListInto(const std::string& text, std::vector<std::unique_ptr<SlideItem>>& slides);

@@ -19,14 +19,13 @@ SlideList::SlideList(std::string programFolder, std::string programName, Message
 
 bool SlideList::LoadList(const std::string& path) {
     const std::string file = path.empty() ? DefaultListPath() : path;
-    auto slides = ReadListFile(file);
-    if (!slides) {
+    const auto text = ReadListText(file);
+    if (!text) {
         Messages.ShowMessage(FormatString(109, {file}), ProgramName, MessageButtons::Ok, MessageIcon::None);
         return false;
     }
     Items.clear();
-    Items.reserve(slides->size());
-    for (SlideItem& slide : *slides) Items.push_back(std::make_unique<SlideItem>(std::move(slide)));
+    ParseListInto(*text, Items);
     LastIndex = int32_t(Items.size()) - 1;
     if (LastIndex < 0) {
         Messages.ShowMessage(FormatString(110, {file}), ProgramName, MessageButtons::Ok, MessageIcon::None);
@@ -145,10 +144,26 @@ std::optional<std::string> SlideList::NextPath() const {
 
 bool SlideList::RemoveNext() { return RemoveNext(1) == 1; }
 
-int SlideList::RemoveNext(int count) {
+int SlideList::RemoveNext(int count) { return RemoveNext(count, nullptr); }
+
+int SlideList::RemoveNext(int count, const std::function<bool(const SlideItem&)>& alsoRemove) {
     const int next = CurrentIndex + 1;
-    if (count <= 0 || LastIndex <= 0 || next < 0 || next > LastIndex) return 0;
-    const int removed = std::min({count, LastIndex - next + 1, LastIndex});
+    if ((count <= 0 && !alsoRemove) || LastIndex <= 0 || next < 0 || next > LastIndex) return 0;
+    // Never the last remaining slide.
+    const int most = std::min(LastIndex - next + 1, LastIndex);
+    int removed = std::clamp(count, 0, most);
+    if (alsoRemove) {
+        // Each slide is looked at and freed while it is at hand; those a few steps ahead
+        // are fetched meanwhile (the slides of a long list are far out of the cache).
+        constexpr int kAhead = 8;
+        for (; removed < most; ++removed) {
+            const int at = next + removed;
+            if (at + 2 * kAhead <= LastIndex) __builtin_prefetch(Items[size_t(at + 2 * kAhead)].get());
+            if (at + kAhead <= LastIndex) __builtin_prefetch(Items[size_t(at + kAhead)]->Path.data());
+            if (!alsoRemove(*Items[size_t(at)])) break;
+            Items[size_t(at)].reset();
+        }
+    }
     Items.erase(Items.begin() + next, Items.begin() + next + removed);
     LastIndex -= removed;
     return removed;

@@ -51,6 +51,10 @@ public:
     // remaining slide; returns how many went. (Unreadable slides met one after another
     // leave together: removing them one by one would move the rest of the list each time.)
     int RemoveNext(int count);
+    // The same, and then the slides after those for which `alsoRemove` holds, up to the
+    // first for which it does not: in the same pass (a million slides of files known to be
+    // missing leave in a fraction of a second).
+    int RemoveNext(int count, const std::function<bool(const SlideItem&)>& alsoRemove);
     SlideItem& CurrentItem();
 
     // Copies picture files into `folder` (which ends in '/'): every slide when `all`,

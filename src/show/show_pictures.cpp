@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "effect_codes.h"
-#include "gone_folder.h"
+#include "missing_files.h"
 #include "show_core.h"
 
 namespace {
@@ -35,12 +35,12 @@ bool ShowCore::LoadNextAtOnce() {
     // list of a million missing files costs one pass over it); the page count shrinks.
     int unreadable = 0;
     bool read = false;
-    GoneFolder gone;
+    MissingFiles missing;
     for (int i = Slides.CurrentIndex + 1; i <= Slides.LastIndex && !read; ++i) {
         const std::string& path = Slides.Item(i).Path;
-        read = !gone.Holds(path) && ReadPicture(*NextPicture, path, NextSize, &NextMotionSource);
+        read = !missing.Known(path) && ReadPicture(*NextPicture, path, NextSize, &NextMotionSource);
         if (read) NextFile = path;
-        else ++unreadable, gone.Unreadable(path);
+        else ++unreadable, missing.Unreadable(path);
     }
     if (unreadable > 0 && Slides.RemoveNext(unreadable) > 0) UpdateBar(true, false);
     // With every picture unreadable the last slide stays and there is nothing to show.

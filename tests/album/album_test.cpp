@@ -1,6 +1,8 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -261,6 +263,58 @@ TEST(SlideListTest, RemoveNextTakesARunOfSlidesAndKeepsTheLast) {
         EXPECT_EQ(list.ItemCount(), c.LastAfter + 1);
         EXPECT_EQ(list.NextPath().value_or(""), c.Next) << c.Current << " " << c.Count;
     }
+}
+
+TEST(SlideListTest, RemoveNextAlsoTakesTheSlidesAfterThatItIsToldOf) {
+    FakeMessages messages;
+    struct Case {
+        const char* List;
+        int Current, Count, Removed;
+        const char* Next;  // "" for none
+    } cases[] = {
+        {"!a\n!b\n!xc\n!xd\n!e\n", -1, 0, 0, "a"}, {"!a\n!b\n!xc\n!xd\n!e\n", 0, 1, 3, "e"},
+        {"!a\n!b\n!xc\n!xd\n!e\n", 1, 0, 2, "e"},  {"!a\n!b\n!xc\n!xd\n!e\n", 1, 1, 2, "e"},
+        {"!a\n!xb\n!xc\n", 0, 0, 2, ""},            {"!xa\n!xb\n!xc\n", -1, 0, 2, "xc"},  // the last stays
+        {"!xa\n!b\n!xc\n", -1, 0, 1, "b"},
+    };
+    for (const Case& c : cases) {
+        SlideList list("/p/", "Brisu", messages);
+        ASSERT_TRUE(list.LoadList(WriteFile("remove-while.lst", c.List)));
+        list.CurrentIndex = c.Current;
+        EXPECT_EQ(list.RemoveNext(c.Count, [](const SlideItem& slide) { return slide.Path[0] == 'x'; }), c.Removed)
+            << c.List << c.Current;
+        EXPECT_EQ(list.NextPath().value_or(""), c.Next) << c.List << c.Current;
+        EXPECT_EQ(list.ItemCount(), int(std::count(c.List, c.List + std::strlen(c.List), '!')) - c.Removed);
+    }
+}
+
+// A large list is read in parts side by side: the slides are those of the whole text read
+// at once, whatever falls at the parts' edges (captions, long lines, other encodings).
+TEST(ListFileTest, ALargeListReadInPartsIsReadAsAWhole) {
+    std::string text = "\xEF\xBB\xBF@before any slide\n";
+    const std::string longPath(300, 'p');
+    for (int i = 0; text.size() < (size_t(17) << 20); ++i) {
+        text += "!/foto/album " + std::to_string(i) + ".jpg" + (i % 3 == 0 ? "\r\n" : "\n");
+        if (i % 2 == 0) text += "@Titolo " + std::to_string(i) + "\n";
+        if (i % 5 == 0) text += "$Agosto\r\n#nota\n; a comment\n\n";
+        if (i % 7 == 0) text += "@Citt\xE0 \x80\n";       // Windows-1252
+        if (i % 11 == 0) text += "!" + longPath + "\n";    // in pieces: a slide, then a line "p..."
+        if (i % 13 == 0) text += "#" + std::string(253, 'm') + "!piece slide\n";
+    }
+    text += "!/foto/last.jpg\r";  // the last line keeps its '\r'
+    const std::vector<SlideItem> whole = ParseList(text);
+    std::vector<std::unique_ptr<SlideItem>> parts;
+    ParseListInto(text, parts);
+    ASSERT_EQ(parts.size(), whole.size());
+    for (size_t i = 0; i < whole.size(); ++i) {
+        const SlideItem& a = whole[i];
+        const SlideItem& b = *parts[i];
+        ASSERT_TRUE(a.Path == b.Path && a.Title == b.Title && a.Date == b.Date && a.Memo == b.Memo &&
+                    a.HasTitleLine == b.HasTitleLine && a.HasDateLine == b.HasDateLine && a.HasMemoLine == b.HasMemoLine)
+            << "slide " << i << " " << a.Path << " / " << b.Path;
+    }
+    EXPECT_EQ(whole.back().Path, "/foto/last.jpg\r");
+    EXPECT_EQ(whole.front().Title, "Citt\xC3\xA0 \xE2\x82\xAC");  // the last title line of the slide
 }
 
 TEST(SlideListTest, StartShow) {

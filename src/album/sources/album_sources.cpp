@@ -154,7 +154,9 @@ std::vector<SlideItem> CollectAlbum(const std::vector<std::string>& arguments, c
             for (const std::string& path : lister.Out) picture(path);
         } else if (IsRegularFile(argument)) {
             if (IsListFile(argument, probe)) {
-                if (auto listed = ReadListFile(argument)) slides.insert(slides.end(), listed->begin(), listed->end());
+                if (auto listed = ReadListFile(argument))
+                    slides.insert(slides.end(), std::make_move_iterator(listed->begin()),
+                                  std::make_move_iterator(listed->end()));
             } else {
                 picture(AbsolutePath(argument));
             }

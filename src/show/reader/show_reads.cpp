@@ -85,14 +85,20 @@ ShowCore::ReadTaken ShowCore::TakeRead() {
     // slide before them.
     const int unreadable = read->Index >= 0 ? read->Index : int(read->Request.Paths.size());
     if (advancedTo) --Slides.CurrentIndex;
-    const int removed = unreadable > 0 ? Slides.RemoveNext(unreadable) : 0;
+    // None of them could be read: the slides after them that the read has found missing
+    // too (a folder gone, or listed without them) leave with them, without being read.
+    MissingFiles* missing = read->Index < 0 ? read->Missing.get() : nullptr;
+    const int removed =
+        missing ? Slides.RemoveNext(unreadable, [missing](const SlideItem& slide) { return missing->Known(slide.Path); })
+                : unreadable > 0 ? Slides.RemoveNext(unreadable)
+                                 : 0;
     if (read->Index >= 0) {
         if (advancedTo) ++Slides.CurrentIndex;  // the slide read has moved up to it
         if (removed > 0) UpdateBar(true, false);
         NextPicture = std::move(read->Picture);
         NextMotionSource = std::move(read->MotionSource);
         NextSize = read->FileSize;
-        NextFile = read->Request.Paths[size_t(read->Index)];
+        NextFile = std::string(read->Request.Paths[size_t(read->Index)]);
         NextLoaded = true;
         ReadBatch = 1;
         return ReadTaken::Stored;
@@ -161,8 +167,11 @@ bool ShowCore::AwaitFirstRead() {
             break;
         }
         if (!ReadPending()) break;  // no picture of the album can be read
+        // A read that ends within the frame is taken at once: a long run of unreadable
+        // slides goes in rounds of growing batches, each round waiting only for its read.
+        if (Reader->WaitFinished(int(Platform.FrameIntervalMs()))) continue;
         // Nothing is on the screen yet: only Escape (or a second start's hand-over) counts.
-        Platform.WaitUntil(Platform.NowMs() + Platform.FrameIntervalMs());
+        Platform.WaitUntil(Platform.NowMs());
         for (const PendingInput& input : Platform.TakePendingInput())
             if (input.Type == PendingInput::KeyDown && input.Key == KeyEscape && !Closed) Quit();
     }

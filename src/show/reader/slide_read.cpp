@@ -1,6 +1,5 @@
 #include "slide_read.h"
 
-#include "gone_folder.h"
 
 bool ReadSlidePicture(ZJpegIsm& picture, const std::string& path, const SlideReadParams& params, ZSize& fileSize,
                       std::unique_ptr<ZIsm>* motionSource) {
@@ -24,12 +23,14 @@ bool ReadSlidePicture(ZJpegIsm& picture, const std::string& path, const SlideRea
 }
 
 int ReadFirstReadable(ZJpegIsm& picture, const SlideReadRequest& request, ZSize& fileSize,
-                      std::unique_ptr<ZIsm>* motionSource, SlideReadFunction read) {
-    GoneFolder gone;
+                      std::unique_ptr<ZIsm>* motionSource, SlideReadFunction read, MissingFiles* kept) {
+    MissingFiles own;
+    MissingFiles& missing = kept ? *kept : own;
     for (size_t i = 0; i < request.Paths.size(); ++i) {
-        const std::string& path = request.Paths[i];
-        if (!gone.Holds(path) && read(picture, path, request.Params, fileSize, motionSource)) return int(i);
-        gone.Unreadable(path);
+        const std::string_view path = request.Paths[i];
+        if (!missing.Known(path) && read(picture, std::string(path), request.Params, fileSize, motionSource))
+            return int(i);
+        missing.Unreadable(path);
     }
     return -1;
 }

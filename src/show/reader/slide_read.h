@@ -6,8 +6,10 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "missing_files.h"
 #include "picture_files.h"
 #include "picture_prep.h"
 
@@ -26,9 +28,29 @@ struct SlideReadParams {
 bool ReadSlidePicture(ZJpegIsm& picture, const std::string& path, const SlideReadParams& params, ZSize& fileSize,
                       std::unique_ptr<ZIsm>* motionSource = nullptr);
 
+// Paths one after another in one block: a request for a million slides copies their
+// paths without a million allocations.
+class PathList {
+public:
+    void push_back(std::string_view path) {
+        Text.append(path);
+        Ends.push_back(Text.size());
+    }
+    size_t size() const { return Ends.size(); }
+    bool empty() const { return Ends.empty(); }
+    std::string_view operator[](size_t i) const {
+        const size_t start = i == 0 ? 0 : Ends[i - 1];
+        return std::string_view(Text).substr(start, Ends[i] - start);
+    }
+
+private:
+    std::string Text;
+    std::vector<size_t> Ends;
+};
+
 // The slides to try, in order: the first whose picture can be read is read.
 struct SlideReadRequest {
-    std::vector<std::string> Paths;
+    PathList Paths;
     SlideReadParams Params;
     bool WantMotionSource = false;
 };
@@ -36,7 +58,10 @@ struct SlideReadRequest {
 using SlideReadFunction = bool (*)(ZJpegIsm& picture, const std::string& path, const SlideReadParams& params,
                                    ZSize& fileSize, std::unique_ptr<ZIsm>* motionSource);
 
-// The index in `request.Paths` of the picture read, or -1 when none could be; files in a
-// folder found gone are not looked for.
+// The index in `request.Paths` of the picture read, or -1 when none could be; files known
+// to be missing (MissingFiles: a folder gone, or a listing of the folder without them) are
+// not looked for.
+// `missing`, when given, keeps what the pass found out, for the slides after the request's.
 int ReadFirstReadable(ZJpegIsm& picture, const SlideReadRequest& request, ZSize& fileSize,
-                      std::unique_ptr<ZIsm>* motionSource, SlideReadFunction read = ReadSlidePicture);
+                      std::unique_ptr<ZIsm>* motionSource, SlideReadFunction read = ReadSlidePicture,
+                      MissingFiles* missing = nullptr);

@@ -1,6 +1,8 @@
 #include "slide_reader.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -16,6 +18,7 @@ int SlideReadsRunning() { return readsRunning.load(); }
 struct SlideReader::State {
     std::mutex Mutex;
     std::condition_variable Wake;
+    std::condition_variable ReadDone;  // a wanted read has finished
     ReadFunction Read;
     // The request waiting for the worker, the one it works on, and what it gave.
     std::optional<SlideReadRequest> Waiting;
@@ -44,8 +47,10 @@ struct SlideReader::State {
             ++readsRunning;
             SlideRead result;
             result.Picture = std::make_unique<ZJpegIsm>(request.Params.UseJpegRoute);
+            result.Missing = std::make_unique<MissingFiles>();
             result.Index = ReadFirstReadable(*result.Picture, request, result.FileSize,
-                                             request.WantMotionSource ? &result.MotionSource : nullptr, Read);
+                                             request.WantMotionSource ? &result.MotionSource : nullptr, Read,
+                                             result.Missing.get());
             if (result.Index < 0) result.Picture.reset(), result.MotionSource.reset();
             result.Request = std::move(request);
             --readsRunning;
@@ -60,6 +65,7 @@ struct SlideReader::State {
                 continue;
             }
             Done = std::move(result);
+            ReadDone.notify_all();
             lock.unlock();
             {
                 std::lock_guard<std::mutex> callback(CallbackMutex);
@@ -119,6 +125,12 @@ void SlideReader::Cancel() {
 bool SlideReader::Pending() const {
     std::lock_guard<std::mutex> lock(Shared->Mutex);
     return Shared->Wanted != 0;
+}
+
+bool SlideReader::WaitFinished(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(Shared->Mutex);
+    return Shared->ReadDone.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
+                                     [&] { return Shared->Done.has_value() || Shared->Wanted == 0; });
 }
 
 std::optional<SlideRead> SlideReader::Take() {

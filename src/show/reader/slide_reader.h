@@ -22,6 +22,9 @@ struct SlideRead {
     std::unique_ptr<ZJpegIsm> Picture;  // set when one was read
     std::unique_ptr<ZIsm> MotionSource;  // when asked for and made
     ZSize FileSize;
+    // What the read found out about missing files (gone folders, folder listings), for the
+    // show to pass over the slides after the request's that are known missing too.
+    std::unique_ptr<MissingFiles> Missing;
 };
 
 class SlideReader {
@@ -44,6 +47,9 @@ public:
     bool Pending() const;
     // The read asked for last, once it has finished; empty while it runs.
     std::optional<SlideRead> Take();
+    // Waits up to `timeoutMs` for the read asked for to finish; true when it has (or none
+    // is pending any more).
+    bool WaitFinished(int timeoutMs);
 
 private:
     struct State;

@@ -2,7 +2,9 @@
 // running while keys, the bar and Escape are answered; Page Up, a view-size change and the
 // end discard the read under way; the pictures are those of the read at once.
 #include <dlfcn.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -242,6 +244,66 @@ TEST_F(ShowTest, BackgroundReadsGiveThePicturesOfTheReadAtOnce) {
     EXPECT_EQ(slidesLeft[1], slidesLeft[0]);
     ASSERT_EQ(shown[1].size(), shown[0].size());
     for (size_t i = 0; i < shown[0].size(); ++i) EXPECT_TRUE(shown[1][i] == shown[0][i]) << "picture " << i;
+}
+
+// A run of files missing from a folder that is there leaves the album as it would at once,
+// the folder listed rather than each of its files opened; the pictures are the same.
+std::atomic<int> slideReads{0};
+bool CountedRead(ZJpegIsm& picture, const std::string& path, const SlideReadParams& params, ZSize& fileSize,
+                 std::unique_ptr<ZIsm>* motionSource) {
+    ++slideReads;
+    return ReadSlidePicture(picture, path, params, fileSize, motionSource);
+}
+
+TEST_F(ShowTest, MissingFilesOfAFolderThatIsThereLeaveTogether) {
+    constexpr int kMissing = 2000;
+    mkdir((dir + "there").c_str(), 0755);
+    const std::pair<const char*, uint32_t> pictures[] = {
+        {"a.bmp", 0x00CC2211}, {"there/d.bmp", 0x0022CC11}, {"c.bmp", 0x001122CC}};
+    for (const auto& [name, colour] : pictures) {
+        ZIsm bmp;
+        bmp.Create(1, 120, 90, 0, nullptr, 0, 0, kStoreAny);
+        bmp.Fill(colour, 0);
+        ASSERT_TRUE(SaveBmp(bmp, dir + name));
+    }
+    {
+        std::ofstream list(dir + "album.lst");
+        list << "!" << dir << "a.bmp\n";
+        for (int i = 0; i < kMissing; ++i) list << "!" << dir << "there/m" << i << ".bmp\n";
+        list << "!" << dir << "there/D.bmp\n!" << dir << "there/d.bmp\n!" << dir << "c.bmp\n";
+    }
+    std::vector<std::vector<uint8_t>> shown[2];
+    int slidesLeft[2] = {};
+    for (int background = 0; background < 2; ++background) {
+        std::ofstream(dir + "Brisu.ini") << kWipes << "[Mode]\nPlaySpeed=3\nRepeatMode=1\n";
+        FakePlatform fake;
+        fake.Background = background == 1;
+        SlideList list(dir, "Brisu", fake);
+        ASSERT_TRUE(list.LoadList(dir + "album.lst"));
+        auto show = std::make_unique<ShowCore>(list, fake, dir + "Brisu.ini", ExecutableFolder());
+        show->ReadFunction = CountedRead;
+        fake.Core = show.get();
+        ASSERT_TRUE(list.CreateShowWindow([&](SlideList&, const std::string&, const std::string&) { return show.get(); }));
+        slideReads = 0;
+        ASSERT_TRUE(list.StartShow());
+        for (int i = 0; i < 4; ++i) {
+            shown[background].push_back(PixelsOf(*show->CurrentPicture));
+            for (int wait = 0; wait < 2000 && show->ReadPending(); ++wait) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                show->OnReadFinished();
+            }
+            show->OnKeyDown(KeySpace);
+        }
+        slidesLeft[background] = list.LastIndex + 1;
+        // The folder's files are opened until it is listed, and the names it holds.
+        if (background == 1) EXPECT_LT(slideReads.load(), 100);
+    }
+    EXPECT_EQ(slidesLeft[0], 3);
+    EXPECT_EQ(slidesLeft[1], 3);
+    ASSERT_EQ(shown[1].size(), shown[0].size());
+    for (size_t i = 0; i < shown[0].size(); ++i) EXPECT_TRUE(shown[1][i] == shown[0][i]) << "picture " << i;
+    EXPECT_TRUE(shown[0][0] == shown[0][3]);  // a, d, c and a again
+    EXPECT_FALSE(shown[0][1] == shown[0][2]);
 }
 
 }  // namespace
