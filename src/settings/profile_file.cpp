@@ -6,8 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <strings.h>
 
 namespace {
@@ -58,12 +57,39 @@ int32_t ParseProfileInt(const std::string& text) {
     return int32_t(value);
 }
 
+namespace {
+// The whole text of a regular file; none for anything else. Opened without waiting: a FIFO
+// by the file's name would otherwise hold the program until someone wrote to it.
+std::optional<std::string> ReadRegularFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    std::optional<std::string> text;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        text.emplace();
+        char block[16384];
+        for (;;) {
+            const ssize_t n = read(fd, block, sizeof block);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;  // (a read error keeps what was read, as a short file)
+            text->append(block, size_t(n));
+        }
+    }
+    close(fd);
+    return text;
+}
+
+// Something by that name that is not a regular file (a FIFO, a device, a folder).
+bool NotRegular(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+}  // namespace
+
 ProfileFile::ProfileFile(std::string path) : FilePath(std::move(path)) {
-    std::ifstream in(FilePath, std::ios::binary);
-    if (!in) return;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string text = buffer.str();
+    const std::optional<std::string> read = ReadRegularFile(FilePath);
+    if (!read) return;
+    const std::string& text = *read;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -184,6 +210,9 @@ std::string UnfinishedWritePath(const std::string& path) { return path + ".new";
 void RemoveUnfinishedWrite(const std::string& path) { unlink(UnfinishedWritePath(path).c_str()); }
 
 bool ProfileFile::Save() const {
+    // A FIFO or a device by the file's name is no settings file: it is neither written
+    // through nor replaced (it may be a user's own pipe or a link to a device).
+    if (NotRegular(FilePath)) return false;
     std::string text;
     for (size_t i = 0; i < Lines.size(); ++i) {
         text += Lines[i].Text;

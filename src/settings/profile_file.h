@@ -9,7 +9,8 @@
 
 class ProfileFile {
 public:
-    // Reads the file; a missing or unreadable file is an empty one.
+    // Reads the file; a missing or unreadable file is an empty one, and so is anything
+    // that is not a regular file (a FIFO is not waited for).
     explicit ProfileFile(std::string path);
 
     // The value of the first such key of the first such section, blanks around it and one
@@ -26,7 +27,8 @@ public:
 
     // Writes a new file beside the old one and renames it over it, so that a failed
     // write leaves the old file whole, and a write cut short (the program killed) leaves
-    // no copy beside it. False when the file could not be written.
+    // no copy beside it. False when the file could not be written, or when something other
+    // than a regular file has the name (a FIFO, a device: left as it is).
     bool Save() const;
 
     const std::string& Path() const { return FilePath; }

@@ -279,6 +279,40 @@ TEST_F(SettingsFileTest, AWriteKilledHalfwayLeavesNoCopy) {
     EXPECT_EQ(Read(ini), text);
 }
 
+// Something by the settings file's name that is not a regular file is read as no file, at
+// once (a FIFO nobody writes to is not waited for), and is never written through nor
+// replaced: the settings are the defaults and stay unsaved.
+TEST_F(SettingsFileTest, ASpecialFileIsReadAsNoneAndLeftAsItIs) {
+    struct Case {
+        const char* Name;
+        mode_t Type;  // what it is, and stays
+    } cases[] = {{"fifo", S_IFIFO}, {"device", S_IFCHR}, {"folder", S_IFDIR}, {"link to fifo", S_IFIFO}};
+    for (const Case& c : cases) {
+        const std::string ini = dir + c.Name + ".ini";
+        if (std::string(c.Name) == "fifo") ASSERT_EQ(mkfifo(ini.c_str(), 0644), 0);
+        if (std::string(c.Name) == "device") ASSERT_EQ(symlink("/dev/null", ini.c_str()), 0);
+        if (std::string(c.Name) == "folder") ASSERT_EQ(mkdir(ini.c_str(), 0755), 0);
+        if (std::string(c.Name) == "link to fifo") ASSERT_EQ(symlink((dir + "fifo.ini").c_str(), ini.c_str()), 0);
+        alarm(20);  // a read that waited would end the test here
+        const ShowSettings s = ReadSettings(ini);
+        EXPECT_EQ(s.PlaySpeed, ShowSettings().PlaySpeed) << c.Name;
+        EXPECT_EQ(s.ViewSize, ShowSettings().ViewSize) << c.Name;
+        ShowSettings changed = s;
+        changed.PlaySpeed = 2;
+        EXPECT_FALSE(WriteSettings(changed, ini)) << c.Name;
+        EXPECT_FALSE(WriteShowControlBar(0, ini)) << c.Name;
+        EXPECT_FALSE(ProfileFile(ini).Save()) << c.Name;
+        alarm(0);
+        struct stat info {};
+        ASSERT_EQ(stat(ini.c_str(), &info), 0) << c.Name;
+        EXPECT_EQ(info.st_mode & S_IFMT, c.Type) << c.Name;
+        EXPECT_NE(stat(UnfinishedWritePath(ini).c_str(), &info), 0) << c.Name;
+    }
+    struct stat link {};
+    ASSERT_EQ(lstat((dir + "device.ini").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));  // the link itself is not replaced either
+}
+
 TEST(SettingsTest, DamagedFilesReadWithoutHarm) {
     const std::string ini = Path("binary.ini");
     std::string junk;

@@ -29,7 +29,8 @@ QString SettingsFilePath(const QString& programFolder, const std::function<bool(
     const QString own = WithSlash(configFolder) + kSettingsFile;
     if (!QFileInfo::exists(own)) {
         QDir().mkpath(configFolder);
-        if (QFileInfo::exists(beside) && QFile::copy(beside, own)) {
+        // (Only a regular file is copied: a FIFO by that name would hold the start.)
+        if (QFileInfo(beside).isFile() && QFile::copy(beside, own)) {
             // The installed copy may be read-only; the user's own must not be.
             QFile::setPermissions(own, QFile::permissions(own) | QFile::ReadOwner | QFile::WriteOwner);
         }

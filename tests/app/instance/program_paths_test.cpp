@@ -1,4 +1,7 @@
 // Where the settings file and the skin pictures are looked for.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -59,6 +62,16 @@ private slots:
         Write(own, "[Mode]\nPlaySpeed=0\n");
         QCOMPARE(SettingsFilePath(program, writable, config), own);
         QCOMPARE(Read(own), QByteArray("[Mode]\nPlaySpeed=0\n"));
+    }
+
+    // A FIFO by the program's settings file name is not copied (nor waited for).
+    void readOnlyProgramFolderWithAFifo() {
+        QVERIFY(mkfifo(QFile::encodeName(program + "Brisu.ini").constData(), 0644) == 0);
+        programWritable = false;
+        alarm(20);  // a copy that waited would end the test here
+        QCOMPARE(SettingsFilePath(program, writable, config), config + "/Brisu.ini");
+        alarm(0);
+        QVERIFY(!QFileInfo::exists(config + "/Brisu.ini"));
     }
 
     void readOnlyProgramFolderWithoutSettings() {
