@@ -1,11 +1,13 @@
 #include "sdl_sound_player.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -25,25 +27,66 @@ constexpr const char* kSoundFonts[] = {
     "/usr/share/sounds/sf2/TimGM6mb.sf2",
 };
 
-// Only regular files are given to SDL_mixer: its reads would wait forever on a FIFO that no
-// one writes to, and a device never ends. (stat does not open the file, so it cannot wait.)
-bool RegularFile(const std::string& path) {
+// A sound file, opened once, for SDL_mixer to read from: the file looked at is the file
+// played (no name is looked up twice). Opened without waiting and kept only when it is a
+// regular file: SDL_mixer's reads would wait forever on a FIFO that no one writes to, and
+// a device never ends. -1 when there is no such file. (O_NONBLOCK means nothing to the
+// reads of a regular file.)
+int OpenSoundFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// SDL's reader over the open file, which it takes over: closed with the reader (SDL_mixer
+// closes it with the sound, or at once when it cannot read it), or here when none is made.
+SDL_RWops* SoundReader(int fd) {
+    FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        close(fd);
+        return nullptr;
+    }
+    SDL_RWops* reader = SDL_RWFromFP(file, SDL_TRUE);
+    if (!reader) std::fclose(file);
+    return reader;
 }
 
 // A Standard MIDI File, bare or in a RIFF "RMID" wrapper. SDL_mixer takes any file named
 // .mid as MIDI and FluidSynth then "plays" a broken one by ending at once, which would
-// read as a piece played to its end.
-bool LooksLikeMidi(const std::string& path) {
+// read as a piece played to its end. (Read where it stands: the reader starts at 0.)
+bool LooksLikeMidi(int fd) {
     char head[12] = {};
-    if (!RegularFile(path)) return false;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    const size_t got = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
+    const ssize_t got = pread(fd, head, sizeof head, 0);
     if (got >= 4 && std::memcmp(head, "MThd", 4) == 0) return true;
     return got == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "RMID", 4) == 0;
+}
+
+// The kind of music SDL_mixer takes a file for by its ending, as it does for a file it
+// opens by name; none: by its first bytes.
+Mix_MusicType MusicTypeOf(const std::string& path) {
+    const size_t dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.') return MUS_NONE;
+    const char* ending = path.c_str() + dot + 1;
+    const auto is = [ending](std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            if (SDL_strcasecmp(ending, name) == 0) return true;
+        return false;
+    };
+    if (is({"WAV"})) return MUS_WAV;
+    if (is({"MID", "MIDI", "KAR"})) return MUS_MID;
+    if (is({"OGG"})) return MUS_OGG;
+    if (is({"OPUS"})) return MUS_OPUS;
+    if (is({"FLAC"})) return MUS_FLAC;
+    if (is({"MPG", "MPEG", "MP3", "MAD"})) return MUS_MP3;
+    if (is({"669", "AMF", "AMS", "DBM", "DSM", "FAR", "IT", "MED", "MDL", "MOD", "MOL", "MTM", "NST", "OKT", "PTM",
+            "S3M", "STM", "ULT", "UMX", "WOW", "XM"}))
+        return MUS_MOD;
+    return MUS_NONE;
 }
 
 // alsa-lib reports every failed attempt to open a device on stderr: without a sound card
@@ -186,8 +229,13 @@ bool SdlSoundPlayer::OpenMixer() {
 
 void SdlSoundPlayer::PlayWav(const std::string& path, bool loop) {
     StopWav();
-    if (!RegularFile(path) || !OpenMixer()) return;
-    Wav = Mix_LoadWAV(path.c_str());
+    const int fd = OpenSoundFile(path);
+    if (fd < 0) return;
+    if (!OpenMixer()) {
+        close(fd);
+        return;
+    }
+    if (SDL_RWops* reader = SoundReader(fd)) Wav = Mix_LoadWAV_RW(reader, 1);
     if (Wav) {
         WavChannel = Mix_PlayChannel(-1, Wav, loop ? -1 : 0);
         if (WavChannel < 0) {
@@ -210,8 +258,13 @@ void SdlSoundPlayer::StopWav() {
 void SdlSoundPlayer::PlayMidi(const std::string& path) {
     StopMusic();
     StopMidi();
-    if (!LooksLikeMidi(path) || !OpenMixer()) return;
-    Midi = Mix_LoadMUS(path.c_str());
+    const int fd = OpenSoundFile(path);
+    if (fd < 0) return;
+    if (!LooksLikeMidi(fd) || !OpenMixer()) {
+        close(fd);
+        return;
+    }
+    if (SDL_RWops* reader = SoundReader(fd)) Midi = Mix_LoadMUSType_RW(reader, MusicTypeOf(path), SDL_TRUE);
     if (Midi && Mix_PlayMusic(Midi, 0) != 0) {
         Mix_FreeMusic(Midi);
         Midi = nullptr;
@@ -234,8 +287,13 @@ void SdlSoundPlayer::StopMidi() {
 void SdlSoundPlayer::PlayMusic(const std::string& path, bool loop) {
     StopMidi();
     StopMusic();
-    if (!RegularFile(path) || !OpenMixer()) return;
-    Music = Mix_LoadMUS(path.c_str());
+    const int fd = OpenSoundFile(path);
+    if (fd < 0) return;
+    if (!OpenMixer()) {
+        close(fd);
+        return;
+    }
+    if (SDL_RWops* reader = SoundReader(fd)) Music = Mix_LoadMUSType_RW(reader, MusicTypeOf(path), SDL_TRUE);
     // -1: SDL_mixer's decoder starts again at the end of the stream, without a gap.
     if (Music && Mix_PlayMusic(Music, loop ? -1 : 0) != 0) {
         Mix_FreeMusic(Music);

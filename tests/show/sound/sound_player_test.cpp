@@ -1,6 +1,7 @@
 // The background sound player on SDL's dummy driver (set by ctest): it consumes audio in
 // real time, so pieces end as they would on a sound card.
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,6 +173,64 @@ TEST_F(SoundPlayerTest, FifosAndDevicesAreNotPlayed) {
         EXPECT_EQ(MusicPlayingNow(), 0) << path;
         EXPECT_EQ(ChannelsPlaying(), 0) << path;
     }
+}
+
+// The descriptors open to the file, in this process.
+int OpenTo(const std::string& path) {
+    char target[4096];
+    int count = 0;
+    for (int fd = 0; fd < 1024; ++fd) {
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, size_t(n)) == path) ++count;
+    }
+    return count;
+}
+
+// Each sound file is opened once and that open file is what SDL_mixer reads (a MIDI file's
+// first bytes are looked at through it too); it is closed once read or stopped, or as soon
+// as the file turns out to be no sound (not a regular file, not a MIDI file, not one
+// SDL_mixer reads).
+TEST_F(SoundPlayerTest, TheFileOpenedIsTheFilePlayedAndIsClosedAfterwards) {
+    WriteMidi(dir + "long.mid", 4, 2000);
+    WriteWav(dir + "tone.wav", 200);
+    std::ofstream(dir + "junk.mid") << "not a midi file";
+    std::ofstream(dir + "junk.wav") << "not a wave file";
+    std::ofstream(dir + "junk.ogg") << "not an ogg file";
+    mkdir((dir + "folder.wav").c_str(), 0755);
+    mkfifo((dir + "pipe.mid").c_str(), 0600);
+    symlink((dir + "pipe.mid").c_str(), (dir + "link.ogg").c_str());
+    SdlSoundPlayer player(report);
+    ASSERT_TRUE(player.Available());
+    for (const char* name : {"junk.mid", "junk.wav", "junk.ogg", "folder.wav", "pipe.mid", "link.ogg", "none.wav"}) {
+        player.PlayMidi(dir + name);
+        player.PlayWav(dir + name, false);
+        // (A broken file named .mid given as music is FluidSynth's to end at once.)
+        if (std::string(name) != "junk.mid") player.PlayMusic(dir + name, false);
+        EXPECT_EQ(MusicPlayingNow(), 0) << name;
+        EXPECT_EQ(ChannelsPlaying(), 0) << name;
+        EXPECT_EQ(OpenTo(dir + name), 0) << name;
+    }
+    player.PlayWav(dir + "tone.wav", true);
+    EXPECT_EQ(ChannelsPlaying(), 1);
+    EXPECT_EQ(OpenTo(dir + "tone.wav"), 0);  // read whole at once
+    // Looked at and played through one open (inotify sees each open of the file; with the
+    // closes watched too, two opens are not merged into one event).
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, (dir + "long.mid").c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+    player.PlayMidi(dir + "long.mid");
+    ASSERT_EQ(MusicPlayingNow(), 1) << "no MIDI support or no soundfont";
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+        for (ssize_t at = 0; at < n; at += ssize_t(sizeof(inotify_event)) + reinterpret_cast<inotify_event*>(events + at)->len)
+            opens += (reinterpret_cast<inotify_event*>(events + at)->mask & IN_OPEN) != 0;
+    close(watch);
+    EXPECT_EQ(opens, 1);
+    player.StopMidi();
+    EXPECT_EQ(OpenTo(dir + "long.mid"), 0);
+    player.StopWav();
 }
 
 // A piece that plays to its end is reported successful, from the audio thread; FluidSynth
