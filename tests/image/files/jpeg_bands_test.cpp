@@ -247,14 +247,14 @@ TEST(BandedDecodeRefuses, DataCutShortOrDamaged) {
     }
 }
 
-// The route's boundaries: banded from two threads and two megapixels, at 1/2 and 1/4
+// The route's boundaries: banded from three threads and two megapixels, at 1/2 and 1/4
 // only, never with fewer than eight rows of 16-pixel MCUs in a band.
 TEST(ScaledReadBands, SwitchesWhereItPays) {
     struct Row {
         int Width, Height, Scale, Threads, Bands;
     } rows[] = {
         {6000, 4000, 4, 15, 15}, {6000, 4000, 2, 15, 15}, {8000, 6000, 4, 15, 15}, {6000, 4000, 4, 4, 4},
-        {6000, 4000, 4, 2, 2},   {6000, 4000, 4, 1, 0},   {6000, 4000, 1, 15, 0},  {6000, 4000, 8, 15, 0},
+        {6000, 4000, 4, 3, 3},   {6000, 4000, 4, 2, 0},   {6000, 4000, 4, 1, 0},   {6000, 4000, 1, 15, 0},  {6000, 4000, 8, 15, 0},
         {1999, 1000, 4, 15, 0},  {2000, 1000, 4, 15, 7},  {20000, 100, 4, 15, 0},  {20000, 256, 4, 15, 2},
         {1000, 20000, 2, 32, 32},
     };

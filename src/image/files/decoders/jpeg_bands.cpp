@@ -23,8 +23,13 @@ namespace {
 // decoded too.
 constexpr int kLeastBandUnits = 8;
 // Pictures smaller than this are read whole: the walk over the data and the threads'
-// start cost more than they give back (pixels of the picture's own size).
+// start cost more than they give back (pixels of the picture's own size; on 4 cores a
+// 1-megapixel picture is no faster in bands, a 2-megapixel one takes 0.7-0.85 of the time).
 constexpr int64_t kLeastBandedPixels = 2'000'000;
+// Nor on fewer threads than this: the walk and the bands take some 1.5 times the work of
+// the whole decode, which two threads give back only when nothing else wants the cores
+// (0.8 of the time on two idle cores, 1.4-1.5 times it when another program runs there).
+constexpr int kLeastThreads = 3;
 // Rows handed on at a time.
 constexpr int kRowsAtOnce = 16;
 
@@ -540,7 +545,7 @@ bool DecodeScaledInBands(const uint8_t* data, size_t size, int scale, bool ycc, 
 bool JpegBandsRoute = true;
 
 int ScaledReadBands(int width, int height, int scale, int threads) {
-    if (threads < 2 || (scale != 2 && scale != 4) || int64_t(width) * height < kLeastBandedPixels) return 0;
+    if (threads < kLeastThreads || (scale != 2 && scale != 4) || int64_t(width) * height < kLeastBandedPixels) return 0;
     const int bands = std::min(threads, height / (16 * kLeastBandUnits));
     return bands >= 2 ? bands : 0;
 }

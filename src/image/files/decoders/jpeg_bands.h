@@ -37,8 +37,8 @@ bool DecodeScaledInBands(const uint8_t* data, size_t size, int scale, bool ycc, 
                          const BandRows& rows, int pieces = 0);
 
 // How many bands a picture of `width` x `height` read at `scale` eighths is cut into on
-// `threads` threads: below 2, none (read whole, where a first walk over the data would
-// cost more than the cores give back).
+// `threads` threads: below 2, none (read whole, where the walk over the data would cost
+// more than the cores give back: small pictures, fewer than three threads).
 int ScaledReadBands(int width, int height, int scale, int threads);
 
 // Whether the JPEG decoder takes this route at all (on unless a benchmark compares it
