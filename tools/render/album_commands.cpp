@@ -21,26 +21,31 @@ public:
     }
 };
 
-std::string Json(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
+// `text` as a JSON string, after `out`: runs of plain characters are copied whole (a list
+// of a million slides is printed in a fraction of a second).
+void AppendJson(std::string& out, const std::string& text) {
+    out += '"';
+    size_t plain = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != 0x7F && c != '"' && c != '\\') continue;
+        out.append(text, plain, i - plain);
+        plain = i + 1;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
             case '\n': out += "\\n"; break;
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    out += escaped;
-                } else {
-                    out += char(c);
-                }
+            default: {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            }
         }
     }
-    return out + "\"";
+    out.append(text, plain, text.size() - plain);
+    out += '"';
 }
 }  // namespace
 
@@ -85,17 +90,29 @@ int RunList(const Args& args) {
     options.Recurse = args.Has("--recursive");
     if (!list.LoadNamed(args.Positional, options, IsPictureByContent)) return 1;
     const bool withTime = ReadSettings(SettingsFilePath()).ShowTime != 0;
+    std::string line;
     for (int i = 0; i < list.ItemCount(); ++i) {
-        SlideItem item = list.Item(i);
+        const SlideItem& listed = list.Item(i);
+        SlideItem fromPhoto;
         // A photo of a folder shows the captions of its own data, as the show shows them.
-        if (item.CaptionsFromPhoto) {
-            const PhotoCaptions c = ReadPhotoCaptions(item.Path);
-            item.Title = c.Title.empty() ? TitleFromFileName(item.Path) : c.Title;
-            item.Date = ItalianDate(c.TakenAt, withTime);
-            item.Memo = c.Memo;
+        if (listed.CaptionsFromPhoto) {
+            fromPhoto = listed;
+            const PhotoCaptions c = ReadPhotoCaptions(listed.Path);
+            fromPhoto.Title = c.Title.empty() ? TitleFromFileName(listed.Path) : c.Title;
+            fromPhoto.Date = ItalianDate(c.TakenAt, withTime);
+            fromPhoto.Memo = c.Memo;
         }
-        std::printf("{\"index\":%d,\"path\":%s,\"title\":%s,\"date\":%s,\"memo\":%s}\n", i, Json(item.Path).c_str(),
-                    Json(item.Title).c_str(), Json(item.Date).c_str(), Json(item.Memo).c_str());
+        const SlideItem& item = listed.CaptionsFromPhoto ? fromPhoto : listed;
+        line = "{\"index\":" + std::to_string(i) + ",\"path\":";
+        AppendJson(line, item.Path);
+        line += ",\"title\":";
+        AppendJson(line, item.Title);
+        line += ",\"date\":";
+        AppendJson(line, item.Date);
+        line += ",\"memo\":";
+        AppendJson(line, item.Memo);
+        line += "}\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
     }
     return 0;
 }
