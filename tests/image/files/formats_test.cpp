@@ -273,6 +273,31 @@ bool Patch(std::vector<uint8_t>& file, const std::string& after, const std::vect
     return false;
 }
 
+// Every HEIF plug-in carries our HEVC decoder for libheif, and the process has one libheif:
+// the decoder is registered once, and stays usable when the plug-in that registered it is
+// let go.
+TEST_F(Formats, OurHevcDecoderIsRegisteredOncePerProcess) {
+    if (!CanWriteHeif(false)) GTEST_SKIP() << "libheif has no HEVC encoder here";
+    const std::vector<uint8_t> bgr = Blocks(48, 32);
+    const std::string path = dir + "a.heic";
+    ASSERT_TRUE(WriteHeif(path, false, bgr, 48, 32));
+    for (const char* plugin : {"wbqheic32.so", "wbqheif32.so", "wbqavif32.so"}) {
+        ZIsm im;
+        ASSERT_TRUE(LoadWithDecoder(im, path, plugin)) << plugin;  // loaded, read with, let go
+    }
+    ZIsm common;
+    ASSERT_TRUE(LoadWithCommonDecoder(common, path));
+    ExpectOriented(common, bgr, 48, 32, 1, 24);
+    const heif_decoder_descriptor* decoders[32];
+    const int count = heif_get_decoder_descriptors(heif_compression_HEVC, decoders, 32);
+    int ours = 0;
+    for (int i = 0; i < std::min(count, 32); ++i) {
+        const char* id = heif_decoder_descriptor_get_id_name(decoders[i]);
+        ours += id && std::strcmp(id, "brisu-libde265") == 0;
+    }
+    EXPECT_EQ(ours, 1);
+}
+
 // A HEIF file of the blocks with a thumbnail: a solid picture of `thumbWidth` x
 // `thumbHeight` (its colour tells which picture a read gave), scaled by libheif to fit a
 // square of `box` pixels. The picture has the coded primaries `primaries` when non-zero

@@ -1,6 +1,7 @@
 // Our HEVC decoder for libheif (see heif_hevc.h): libde265 with its worker threads.
 #include "heif_hevc.h"
 
+#include <dlfcn.h>
 #include <libde265/de265.h>
 #include <libheif/heif.h>
 #include <libheif/heif_plugin.h>
@@ -178,7 +179,22 @@ const heif_decoder_plugin kPlugin = {
 
 void RegisterHevcDecoder() {
     static std::once_flag once;
-    std::call_once(once, [] { heif_register_decoder_plugin(&kPlugin); });
+    std::call_once(once, [] {
+        // Every decoder plug-in that reads HEIF carries this code and shares the process's
+        // libheif: the first to read a HEIF file registers its copy, the others find it.
+        const heif_decoder_descriptor* known[32];
+        const int count = heif_get_decoder_descriptors(heif_compression_HEVC, known, 32);
+        for (int i = 0; i < std::min(count, 32); ++i) {
+            const char* id = heif_decoder_descriptor_get_id_name(known[i]);
+            if (id && std::strcmp(id, kPlugin.id_name) == 0) return;
+        }
+        // libheif calls into the record until the process ends: the plug-in holding it stays
+        // loaded when the program lets it go.
+        Dl_info self{};
+        if (dladdr(reinterpret_cast<const void*>(&kPlugin), &self) && self.dli_fname)
+            dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        heif_register_decoder_plugin(&kPlugin);
+    });
 }
 
 HevcThreadsHere::HevcThreadsHere(int threads) : Previous(threadsHere) { threadsHere = threads; }

@@ -7,8 +7,8 @@
 
 namespace decoders {
 
-// Registers the decoder with libheif; once per process whatever the number of calls, from
-// any thread. Called before a file's pictures are decoded.
+// Registers the decoder with libheif; once per process whatever the number of calls and of
+// plug-ins carrying it, from any thread. Called before a file's pictures are decoded.
 void RegisterHevcDecoder();
 
 // While one lives, the HEVC pictures libheif decodes on this thread (a single-picture
