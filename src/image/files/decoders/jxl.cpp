@@ -63,42 +63,19 @@ bool SizeOf(const JxlBasicInfo& info, int64_t fileBytes, int& width, int& height
     return WithinWork(width, height, fileBytes, kPixelsPerByte);
 }
 
-// Where libjxl's scanlines of 8-bit RGBA go: the picture's blue, green, red, transparency
-// composed over black. libjxl hands them over from its threads, each pixel once.
-struct Rows {
-    const Target* Picture = nullptr;
-    bool Premultiplied = false;
-};
-
-void TakeScanline(void* opaque, size_t x, size_t y, size_t pixels, const void* scanline) {
-    const Rows& rows = *static_cast<const Rows*>(opaque);
-    const Target& t = *rows.Picture;
-    if (y >= size_t(t.Height) || x >= size_t(t.Width)) return;
-    pixels = std::min(pixels, size_t(t.Width) - x);
-    const auto* in = static_cast<const uint8_t*>(scanline);
-    uint8_t* out = t.Row(int(y)) + 3 * x;
-    if (rows.Premultiplied) {
-        for (size_t i = 0; i < pixels; ++i, in += 4, out += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0];
-    } else {
-        for (size_t i = 0; i < pixels; ++i, in += 4, out += 3)
-            out[0] = OverBlack(in[2], in[3]), out[1] = OverBlack(in[1], in[3]), out[2] = OverBlack(in[0], in[3]);
-    }
-}
-
-// Decodes the header and, with `target`, the first frame straight into its rows, which must
-// be of the picture's size.
-bool Decode(const Bytes& d, int& width, int& height, const Target* target) {
+// Decodes the header and, with `rgba`, the first frame as 8-bit RGBA rows.
+bool Decode(const Bytes& d, int& width, int& height, std::vector<uint8_t>* rgba, bool* premultiplied) {
     Decoder dec;
     if (!dec.Handle || d.empty()) return false;
-    const int events = JXL_DEC_BASIC_INFO | (target ? JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE : 0);
+    const int events = JXL_DEC_BASIC_INFO | (rgba ? JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE : 0);
     if (JxlDecoderSubscribeEvents(dec.Handle, events) != JXL_DEC_SUCCESS) return false;
-    if (target && JxlDecoderSetParallelRunner(dec.Handle, RunOnBands, nullptr) != JXL_DEC_SUCCESS)
+    // On one core no runner at all: libjxl 0.7 decodes a photo some 30 % slower through
+    // even a runner that runs everything in order.
+    if (rgba && ParallelThreads() > 1 && JxlDecoderSetParallelRunner(dec.Handle, RunOnBands, nullptr) != JXL_DEC_SUCCESS)
         return false;
     if (JxlDecoderSetInput(dec.Handle, d.data(), d.size()) != JXL_DEC_SUCCESS) return false;
     JxlDecoderCloseInput(dec.Handle);
     JxlBasicInfo info{};
-    Rows rows{target};
-    bool out = false;
     const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
     for (;;) {
         switch (JxlDecoderProcessInput(dec.Handle)) {
@@ -106,9 +83,8 @@ bool Decode(const Bytes& d, int& width, int& height, const Target* target) {
                 if (JxlDecoderGetBasicInfo(dec.Handle, &info) != JXL_DEC_SUCCESS ||
                     !SizeOf(info, int64_t(d.size()), width, height))
                     return false;
-                if (!target) return true;
-                if (width != target->Width || height != target->Height) return false;
-                rows.Premultiplied = info.alpha_bits != 0 && info.alpha_premultiplied;
+                if (!rgba) return true;
+                if (premultiplied) *premultiplied = info.alpha_bits != 0 && info.alpha_premultiplied;
                 break;
             case JXL_DEC_COLOR_ENCODING: {
                 // An SDR picture stays in the colour space it was made from, as the
@@ -132,12 +108,17 @@ bool Decode(const Bytes& d, int& width, int& height, const Target* target) {
                 JxlDecoderSetDesiredIntensityTarget(dec.Handle, 255.0f);
                 break;
             }
-            case JXL_DEC_NEED_IMAGE_OUT_BUFFER:
-                if (JxlDecoderSetImageOutCallback(dec.Handle, &format, TakeScanline, &rows) != JXL_DEC_SUCCESS) return false;
-                out = true;
+            case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
+                size_t bytes = 0;
+                if (JxlDecoderImageOutBufferSize(dec.Handle, &format, &bytes) != JXL_DEC_SUCCESS ||
+                    bytes != size_t(width) * size_t(height) * 4)
+                    return false;
+                rgba->assign(bytes, 0);
+                if (JxlDecoderSetImageOutBuffer(dec.Handle, &format, rgba->data(), bytes) != JXL_DEC_SUCCESS) return false;
                 break;
+            }
             case JXL_DEC_FULL_IMAGE:
-                return out;  // the first frame is all we show
+                return !rgba->empty();  // the first frame is all we show
             default:  // an error, input cut short, or the end without a picture
                 return false;
         }
@@ -145,18 +126,32 @@ bool Decode(const Bytes& d, int& width, int& height, const Target* target) {
 }
 
 bool ReadHeader(const Source& source, Info& info) {
-    if (!Decode(source.ReadAll(), info.Width, info.Height, nullptr)) return false;
+    if (!Decode(source.ReadAll(), info.Width, info.Height, nullptr, nullptr)) return false;
     info.Type = ZISM_24BIT;
     return true;
 }
 
 bool ReadPixels(const Source& source, const Target& t) {
     int width = 0, height = 0;
-    if (t.BitCount != 24) return false;
-    if (Decode(source.ReadAll(), width, height, &t)) return true;
-    // A picture that fails is none: no rows of it half decoded.
-    for (int y = 0; y < t.Height; ++y) std::memset(t.Row(y), 0, size_t(t.Width) * 3);
-    return false;
+    bool premultiplied = false;
+    std::vector<uint8_t> rgba;
+    if (t.BitCount != 24 || !Decode(source.ReadAll(), width, height, &rgba, &premultiplied) || width != t.Width ||
+        height != t.Height)
+        return false;
+    // Bands of some 256 K pixels across the cores.
+    ParallelRows(height, std::max(1, (1 << 18) / std::max(width, 1)), [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const uint8_t* in = rgba.data() + size_t(y) * size_t(width) * 4;
+            uint8_t* out = t.Row(y);
+            if (premultiplied) {
+                for (int x = 0; x < width; ++x, in += 4, out += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0];
+            } else {
+                for (int x = 0; x < width; ++x, in += 4, out += 3)
+                    out[0] = OverBlack(in[2], in[3]), out[1] = OverBlack(in[1], in[3]), out[2] = OverBlack(in[0], in[3]);
+            }
+        }
+    });
+    return true;
 }
 }  // namespace
 
