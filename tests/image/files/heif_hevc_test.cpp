@@ -1,7 +1,7 @@
 // Our HEVC decoder for libheif (libde265 with worker threads) against libheif's own: the
 // pictures it hands libheif, and the pixels the HEIF decoder delivers from them (in bands
 // across the cores), are the same byte for byte, for the chroma formats, depths and
-// layouts HEIC files carry.
+// layouts HEIC files carry; AVIF's rows are libheif's own RGB too.
 #include <fcntl.h>
 #include <libheif/heif.h>
 #include <sys/stat.h>
@@ -34,11 +34,11 @@ int Sample(int x, int y, int c, int top) {
     return int((unsigned(x * (c + 1) * 3 + y * (3 - c) * 2) + noise) % unsigned(top + 1));
 }
 
-bool Write(const std::string& path, const Picture& p) {
+bool Write(const std::string& path, const Picture& p, heif_compression_format format = heif_compression_HEVC) {
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;
     heif_image* image = nullptr;
-    bool ok = heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok;
+    bool ok = heif_context_get_encoder_for_format(context, format, &encoder).code == heif_error_Ok;
     const int top = (1 << p.Bits) - 1;
     auto fill = [&](heif_channel channel, int c) {
         int stride = 0;
@@ -62,7 +62,7 @@ bool Write(const std::string& path, const Picture& p) {
             ok = heif_image_add_plane(image, channels[c], p.Width, p.Height, p.Bits).code == heif_error_Ok;
             if (ok) fill(channels[c], c);
         }
-        heif_encoder_set_parameter_string(encoder, "chroma", p.Chroma);
+        if (format == heif_compression_HEVC) heif_encoder_set_parameter_string(encoder, "chroma", p.Chroma);
     }
     if (ok && p.Alpha) {
         ok = heif_image_add_plane(image, heif_channel_Alpha, p.Width, p.Height, p.Bits).code == heif_error_Ok;
@@ -231,6 +231,16 @@ TEST_F(HevcDecoder, GivesLibheifThePicturesOfItsOwnDecoder) {
         EXPECT_TRUE(DecodeRows(path, "brisu-libde265") == theirRows);
         ForceParallelBands(0);
     }
+}
+
+// AV1 pictures (dav1d, libheif's own decoder) come the same way: libheif's own RGB.
+TEST_F(HevcDecoder, AvifRowsAreLibheifsOwnRgb) {
+    if (!heif_have_encoder_for_format(heif_compression_AV1)) GTEST_SKIP() << "libheif here has no AV1 encoder";
+    const std::string path = dir + "picture.avif";
+    ASSERT_TRUE(Write(path, {333, 251, 8, false, "420", false}, heif_compression_AV1));
+    const std::vector<uint8_t> rows = DecodeRows(path, "brisu-libde265");
+    EXPECT_FALSE(rows.empty());
+    EXPECT_TRUE(rows == LibheifRows(path));
 }
 
 }  // namespace
