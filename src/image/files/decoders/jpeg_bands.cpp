@@ -42,21 +42,21 @@ int DivideUp(int64_t a, int64_t b) {
     return int((a + b - 1) / b);
 }
 
-// Calls work(i) for every i below count, the threads taking the next one as each is done
-// (bands of a picture differ in cost). False when any call says so or throws.
+// Calls work(i) for every i below count in bands across the cores, one call to a band
+// where there are threads enough (so that a background read gives its threads up to the
+// show's frames after each band). False when any call says so or throws.
 template <typename Work>
 bool ForEach(size_t count, const Work& work) {
     std::atomic<bool> failed{false};
-    std::atomic<size_t> next{0};
-    ParallelRows(int(count), 1, [&](int, int) {
+    ParallelRows(int(count), 1, [&](int first, int end) {
         try {
-            for (size_t i; !failed && (i = next++) < count;)
-                if (!work(i)) failed = true;
+            for (int i = first; i < end && !failed; ++i)
+                if (!work(size_t(i))) failed = true;
         } catch (...) {
             failed = true;
         }
     });
-    return !failed && next >= count;
+    return !failed;
 }
 
 // The canonical codes of a Huffman table, by symbol (length 0: not in the table).
