@@ -103,7 +103,9 @@ Decoded DecodePlanes(const std::string& path, const char* decoder, const Picture
     EXPECT_EQ(heif_context_get_primary_image_handle(context, &primary).code, heif_error_Ok);
     {
         const decoders::HevcThreadsHere workers(8);
-        // Asked for as coded, libheif hands on the decoder's planes as they are.
+        // Asked for in the coded chroma format. (libheif 1.15 may still take the planes
+        // through RGB and back on the way; it does the same to both decoders' pictures, and a
+        // plane swapped or changed in ours shows.)
         const heif_chroma chroma = p.Mono                                ? heif_chroma_monochrome
                                    : std::strcmp(p.Chroma, "444") == 0 ? heif_chroma_444
                                    : std::strcmp(p.Chroma, "422") == 0 ? heif_chroma_422
