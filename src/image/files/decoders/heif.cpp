@@ -92,7 +92,8 @@ bool ReadHeader(const Source& source, Info& info) {
 using Image = std::unique_ptr<heif_image, void (*)(const heif_image*)>;
 
 // Where a decoded picture's samples lie: planes of red, green, blue (and alpha), or one
-// interleaved plane (Planes[0]); Bits per sample (8, or 9-16 in two bytes, little endian).
+// interleaved plane (Planes[0]); Bits per sample (8, or 9-16 in two bytes: in the
+// machine's order in planes, little endian in an interleaved plane).
 struct Samples {
     const uint8_t* Planes[4] = {};
     int Strides[4] = {};
