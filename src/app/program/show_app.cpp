@@ -123,11 +123,14 @@ bool CShowApp::Start() {
         return false;
     }
     if (!LoadAlbum(request)) return false;
-    StartRemoteControl();
     if (!ShowWindow->StartShow()) return false;
     Exit = 0;
     // Ended already (Escape during the first picture's effect): no loop to run.
-    return !ShowWindow->HasEnded();
+    if (ShowWindow->HasEnded()) return false;
+    // The remote control is offered once the first picture is on the screen: its
+    // registration on the bus (round trips to the bus daemon) does not hold the picture up.
+    StartRemoteControl();
+    return true;
 }
 
 void CShowApp::StartRemoteControl() {
