@@ -191,6 +191,9 @@ public:
     bool ReadPending() const { return Reader && Reader->Pending(); }
     // The platform, on the show's thread, after the reader told it a read has finished.
     void OnReadFinished();
+    // Whether the show is held for a read (the first picture's, or an advance's): the
+    // platform may end its wait as soon as a read finishes.
+    bool WaitingForRead() const { return ReadWaits > 0; }
     // The read under way is discarded and no more are started or told of: the window is
     // going away. Does not wait for a decoder.
     void EndReads();

@@ -175,7 +175,10 @@ void CShowWnd::WaitUntil(double ms) {
         // update timer is coarser); timers and socket notifiers run meanwhile.
         QEventLoop loop;
         QTimer::singleShot(int(std::lround(left)), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        const QPointer<QEventLoop> outer = ActiveWait;
+        ActiveWait = &loop;
         loop.exec();
+        ActiveWait = outer;
     }
     // Whatever the window system has delivered by now is taken or held.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -187,7 +190,10 @@ std::vector<PendingInput> CShowWnd::TakePendingInput() { return Pump.Take(); }
 void CShowWnd::ReadFinishedElsewhere() {
     // On the reader's thread: the core hears of it on its own.
     QMetaObject::invokeMethod(this, [this] {
-        if (!Ended) InCore([&] { ShowCore_->OnReadFinished(); });
+        if (Ended) return;
+        // A show held for the read goes on now rather than at the end of the frame it waits.
+        if (ActiveWait && ShowCore_->WaitingForRead()) ActiveWait->quit();
+        InCore([&] { ShowCore_->OnReadFinished(); });
     }, Qt::QueuedConnection);
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QPointer>
 #include <QRegion>
@@ -156,6 +157,9 @@ private:
     bool TimerDue = false;  // expired while input was being taken between effect steps
     int TimerRun = 0;       // counts starts and stops of the advance timer
     QElapsedTimer Clock;
+    // The wait under way in WaitUntil, which a finished read ends early when the show is
+    // held for it.
+    QPointer<QEventLoop> ActiveWait;
     QTimer NoticeTimer;  // how long a notice line stays
     int WheelTurn = 0;   // eighths of a degree of the wheel not yet a whole notch
     int CoreDepth = 0;

@@ -11,6 +11,8 @@
 #include <QtTest>
 #include <cstdint>
 #include <fstream>
+#include <sstream>
+#include <string>
 
 #include "picture_files.h"
 #include "window/window_fixture.h"
@@ -85,7 +87,13 @@ private slots:
         QVERIFY(brisu.waitForStarted(5000));
         // Up and running: the first picture has entered and the sound plays (or the sheet is up).
         QVERIFY(!brisu.waitForFinished(1500));
-        if (!settingsAlone) QVERIFY(ReadAll(QStringLiteral("/proc/%1/maps").arg(brisu.processId())).contains("libSDL2_mixer"));
+        if (!settingsAlone) {
+            // Read to its end: the file says it is empty, and comes a page at a time.
+            std::ifstream maps("/proc/" + std::to_string(brisu.processId()) + "/maps");
+            std::stringstream mapped;
+            mapped << maps.rdbuf();
+            QVERIFY(mapped.str().find("libSDL2_mixer") != std::string::npos);
+        }
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(::kill(pid_t(brisu.processId()), signal), 0);

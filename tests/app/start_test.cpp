@@ -5,13 +5,16 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 #include <fstream>
+#include <sstream>
 
 #include "picture_files.h"
 #include "program_fonts.h"
@@ -203,11 +206,22 @@ private slots:
         QVERIFY(brisu.waitForStarted(5000));
         const QString maps = QStringLiteral("/proc/%1/maps").arg(brisu.processId());
         auto mapped = [&] {
-            QFile file(maps);
-            return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+            // Read to its end: the file says it is empty, and comes a page at a time.
+            std::ifstream file(maps.toStdString());
+            std::stringstream text;
+            text << file.rdbuf();
+            return QString::fromStdString(text.str());
         };
-        // The picture has been read once the JPEG plug-in is in.
-        QTRY_VERIFY_WITH_TIMEOUT(mapped().contains("wbqjpg32.so"), 10000);
+        // The photo is read through the common decoder, which keeps the JPEG plug-in (the
+        // skin's pictures are read through that plug-in alone, let go after each).
+        auto read = [&] {
+            const QString now = mapped();
+            return now.contains("wbqall32.so") && now.contains("wbqjpg32.so");
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (!read() && waited.elapsed() < 10000) QThread::msleep(10);
+        QVERIFY(read());
         QTest::qWait(200);
         const QString loaded = mapped();
         for (const char* library : {"libheif", "libde265", "libx265", "libdav1d", "libaom", "libjxl", "libraw",

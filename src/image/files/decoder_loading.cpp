@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "bmp.h"
 #include "file_closer.h"
@@ -241,9 +243,26 @@ bool GetStorage(const ZIsm& picture, StorageDesc& storage) {
     return true;
 }
 
+namespace {
+// A per-format decoder, bound the first time it reads and kept to the end: binding one
+// again for every picture (the skin's four at the start, each slide of a folder) cost
+// its libraries' loading each time, and a decoder may have handed its own code to a
+// library that outlives it (HEIF's decoder to libheif).
+void* BoundDecoder(const std::string& library) {
+    static std::mutex mutex;
+    static std::map<std::string, void*> bound;
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto known = bound.find(library);
+    if (known != bound.end()) return known->second;
+    void* handle = LoadDecoderLibrary(library);
+    if (handle) bound.emplace(library, handle);
+    return handle;
+}
+}  // namespace
+
 bool LoadWithDecoder(ZIsm& picture, const std::string& path, const std::string& library) {
     if (path.empty() || library.empty()) return false;
-    void* handle = LoadDecoderLibrary(library);
+    void* handle = BoundDecoder(library);
     if (!handle) return false;
     auto readHeader = reinterpret_cast<WbqReadHeaderFn>(dlsym(handle, "wbqReadHeader"));
     auto readPixels = reinterpret_cast<WbqReadDIBImgFn>(dlsym(handle, "wbqReadDIBImg"));
@@ -253,7 +272,6 @@ bool LoadWithDecoder(ZIsm& picture, const std::string& path, const std::string& 
     if (readHeader && readPixels && setWaiting)
         ReadThrough(picture, path, readHeader, readPixels, setWaiting, nullptr, nullptr, nullptr, readColour,
                     setColourManagement);
-    dlclose(handle);
     return readHeader && readPixels && setWaiting && picture.HasPicture();
 }
 
