@@ -2,12 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <iterator>
 
 namespace {
 // Folders kept at once; past it they are forgotten together (a list of files from as many
@@ -19,6 +24,25 @@ constexpr size_t kMinListingNames = size_t(1) << 16;
 constexpr size_t kNamesPerMiss = 256;
 
 bool GoneError(int error) { return error == ENOENT || error == ENOTDIR; }
+
+// A listing answers for the folder's names only where the file system compares names byte
+// for byte, as the listing does: not on FAT, exFAT, NTFS, SMB shares (a list written on
+// Windows may name "FOTO.JPG" as foto.jpg, which they open), nor in a folder whose names
+// are case-folded (ext4, f2fs, tmpfs), nor on file systems not known here.
+bool NamesAreExact(int folder) {
+    struct statfs about {};
+    if (fstatfs(folder, &about) != 0) return false;
+    static constexpr unsigned long kExact[] = {
+        EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC, BTRFS_SUPER_MAGIC, TMPFS_MAGIC, RAMFS_MAGIC, F2FS_SUPER_MAGIC,
+        OVERLAYFS_SUPER_MAGIC, SQUASHFS_MAGIC, REISERFS_SUPER_MAGIC, NILFS_SUPER_MAGIC,
+        0x2FC12FC1,  // ZFS
+        0xCA451A4E,  // bcachefs
+    };
+    const unsigned long type = static_cast<unsigned long>(about.f_type);
+    if (std::find(std::begin(kExact), std::end(kExact), type) == std::end(kExact)) return false;
+    int flags = 0;
+    return !(ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL));
+}
 }  // namespace
 
 std::string_view MissingFiles::FolderOf(std::string_view path) {
@@ -75,7 +99,7 @@ void MissingFiles::List(const std::string& name, Folder& folder) {
         else folder.ListAfter = 0;
         return;
     }
-    DIR* listing = fdopendir(fd);
+    DIR* listing = NamesAreExact(fd) ? fdopendir(fd) : nullptr;
     if (!listing) {
         close(fd);
         folder.ListAfter = 0;

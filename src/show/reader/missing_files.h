@@ -5,9 +5,11 @@
 // A folder is looked at once when a second of its files cannot be read: one that is gone
 // holds nothing. When many files of a folder that is there cannot be read, the folder is
 // listed once, and the rest of its files are looked up in the listing: only names it holds
-// are opened (and may still fail to be read, as before). A folder of more files than the
-// misses so far make worth listing is listed later, if ever. One object serves one pass
-// over the slides: a file that appears after its folder was listed is not seen in it.
+// are opened (and may still fail to be read, as before). Only where the file system
+// compares names byte for byte: on FAT, NTFS, SMB shares or in a case-folded folder every
+// file is opened as before. A folder of more files than the misses so far make worth
+// listing is listed later, if ever. One object serves one pass over the slides: a file
+// that appears after its folder was listed is not seen in it.
 #pragma once
 
 #include <string>

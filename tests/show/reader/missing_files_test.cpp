@@ -1,7 +1,8 @@
 // Runs of unreadable slides: files missing from a folder that is there are looked up in
 // one listing of the folder after a few misses, not opened one by one; a name the listing
 // holds is still opened (and dropped when it cannot be read); names are compared byte for
-// byte; a folder that is gone is looked at once.
+// byte, and only where the file system compares them so; a folder that is gone is looked
+// at once.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,6 +102,11 @@ TEST_F(MissingFilesTest, AFewMissesAreOpenedOneByOneAndAGoneFolderIsLookedAtOnce
     // A file where the folder should be.
     EXPECT_EQ(Read(there + "a.jpg/", 1000, {}), -1);
     EXPECT_EQ(int(tried.size()), 2);
+    tried.clear();
+    // A file system whose names may not compare byte for byte (here /proc, not one known
+    // to): its folders are not listed, every file is opened.
+    EXPECT_EQ(Read("/proc/self/", 300, {"status"}), 300);
+    EXPECT_EQ(int(tried.size()), 301);
 }
 
 TEST_F(MissingFilesTest, AFileThatAppearsAfterTheListingIsNotSeenByThatPass) {
