@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "bmp.h"
 #include "checked_size.h"
@@ -113,9 +115,16 @@ bool SaveBmp(const ZIsm& picture, const std::string& path) {
     if (!file) return false;
     const BITMAPFILEHEADER fileHeader{0x4D42, uint32_t(14 + packed), 0, 0, uint32_t(14 + picture.BitsOffset)};
     // The header block holds the live header; the packed copy may be older.
-    const bool ok = std::fwrite(&fileHeader, sizeof fileHeader, 1, file.get()) == 1 &&
-                    std::fwrite(picture.Header, 1, size_t(picture.BitsOffset), file.get()) == size_t(picture.BitsOffset) &&
-                    std::fwrite(data + picture.BitsOffset, 1, size_t(packed - picture.BitsOffset), file.get()) ==
-                        size_t(packed - picture.BitsOffset);
+    bool ok = std::fwrite(&fileHeader, sizeof fileHeader, 1, file.get()) == 1 &&
+              std::fwrite(picture.Header, 1, size_t(picture.BitsOffset), file.get()) == size_t(picture.BitsOffset);
+    // The bytes that pad a row to 4 bytes are whatever the memory held (decoders leave them
+    // alone): each row goes out through a copy whose padding is zero.
+    const size_t rowBytes = size_t(picture.RowBytes);
+    const size_t used = std::min(rowBytes, size_t((int64_t(picture.BitCount()) * picture.Width() + 7) / 8));
+    std::vector<uint8_t> row(rowBytes, 0);
+    for (int y = 0; ok && y < picture.Height; ++y) {
+        std::memcpy(row.data(), data + picture.BitsOffset + int64_t(y) * picture.RowBytes, used);
+        ok = std::fwrite(row.data(), 1, rowBytes, file.get()) == rowBytes;
+    }
     return std::fclose(file.release()) == 0 && ok;
 }

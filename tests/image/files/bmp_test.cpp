@@ -217,7 +217,28 @@ TEST_F(BmpFiles, SaveWritesTheForm24BitReadersExpect) {
     EXPECT_EQ(fileSize, bytes.size());
     ZIsm back;
     ASSERT_TRUE(LoadBmp(back, path));
-    EXPECT_EQ(std::memcmp(back.DataBlock->Data, im.DataBlock->Data, im.DataBlock->Size), 0);
+    for (int y = 0; y < 3; ++y)
+        EXPECT_EQ(std::memcmp(back.DataBlock->Data + back.BitsOffset + y * 16, im.DataBlock->Data + im.BitsOffset + y * 16, 15), 0);
+}
+
+// Whatever the memory holds in the bytes that pad a row to 4 bytes, the file holds zeros.
+TEST_F(BmpFiles, SaveZeroesRowPadding) {
+    for (const int width : {1, 2, 3, 4, 5, 7}) {
+        ZIsm im;
+        ASSERT_TRUE(im.Create(1, width, 3, 0, nullptr, 0, 0, kStoreAny));
+        std::memset(im.DataBlock->Data + im.BitsOffset, 0xA5, size_t(im.DataBlock->Size - im.BitsOffset));
+        const std::string path = dir + "/pad.bmp";
+        ASSERT_TRUE(SaveBmp(im, path));
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        std::vector<uint8_t> bytes(1000);
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+        std::fclose(f);
+        const size_t rowBytes = size_t((width * 3 + 3) / 4 * 4);
+        ASSERT_EQ(bytes.size(), 54 + 3 * rowBytes) << width;
+        for (size_t y = 0; y < 3; ++y)
+            for (size_t i = 0; i < rowBytes; ++i)
+                EXPECT_EQ(bytes[54 + y * rowBytes + i], i < size_t(width) * 3 ? 0xA5 : 0) << width << " " << y << " " << i;
+    }
 }
 
 }  // namespace
