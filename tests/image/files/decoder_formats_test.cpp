@@ -22,6 +22,7 @@
 #include "jpeg_eighth.h"
 #include "parallel_rows.h"
 #include "image/fixtures.h"
+#include "image/format_fixtures.h"
 #include "image/pixel_model.h"
 #include "picture_files.h"
 
@@ -736,3 +737,76 @@ TEST_F(Decoders, TheCommonDecoderPicksTheFormatTheDecodersProbesPick) {
 }
 
 }  // namespace
+
+// ---- A file cut short: the rows its decoder never wrote ------------------------------
+
+namespace truncated {
+const uint8_t kLeft[3] = {0x3C, 0xA5, 0x5A};  // an earlier picture's pixel, blue green red
+
+// The picture `format` reads from `path` at `scale` eighths, into memory that holds an
+// earlier picture's pixels; the number of those pixels that survive the read (-1: refused).
+int LeftOverPixels(const decoders::Format& format, const std::string& path, int scale, bool* read) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    struct stat st {};
+    fstat(fd, &st);
+    decoders::Source source{fd, int64_t(st.st_size)};
+    decoders::Info info;
+    const bool header = scale == 8 ? format.ReadHeader(source, info) : format.ReadHeaderScaled(source, info, scale);
+    ZIsm picture;
+    *read = false;
+    if (!header || !picture.Create(info.Type, info.Width, info.Height, 0, nullptr, 0, 0, kStoreAny)) {
+        close(fd);
+        return -1;
+    }
+    decoders::Target target;
+    target.Bits = picture.DataBlock->Data + picture.BitsOffset;
+    target.Width = picture.Width(), target.Height = picture.Height, target.BitCount = picture.BitCount();
+    target.RowBytes = picture.RowBytes, target.BottomUp = picture.Header->biHeight > 0;
+    for (int y = 0; y < target.Height; ++y)
+        for (int x = 0; x < target.Width; ++x) std::memcpy(target.Row(y) + 3 * x, kLeft, 3);
+    *read = decoders::ReadEveryRow(format, source, target, scale);
+    close(fd);
+    int left = 0;
+    for (int y = 0; y < target.Height; ++y)
+        for (int x = 0; x < target.Width; ++x) left += std::memcmp(target.Row(y) + 3 * x, kLeft, 3) == 0;
+    return left;
+}
+}  // namespace truncated
+
+TEST_F(Decoders, RowsACutFileLacksAreBlackNotTheMemorysEarlierPicture) {
+    const int w = 160, h = 120;
+    const std::vector<uint8_t> bgr = Pattern(w, h);
+    struct Case {
+        const char* Name;
+        const decoders::Format& Format;
+        bool Written;  // the fixture could be written here
+        int Scale;
+    };
+    const std::string jpg = dir + "p.jpg", png = dir + "p.png", tif = dir + "p.tif", webp = dir + "p.webp",
+                      jxl = dir + "p.jxl", heic = dir + "p.heic", avif = dir + "p.avif", ilpng = dir + "i.png";
+    const Case cases[] = {
+        {"jpg", decoders::JpegFormat(), WriteJpeg(jpg, bgr, w, h, 90), 8},
+        {"jpg", decoders::JpegFormat(), true, 1},
+        {"jpg", decoders::JpegFormat(), true, 4},
+        {"png", decoders::PngFormat(), WritePng(png, w, h, 2), 8},
+        {"i.png", decoders::PngFormat(), WritePng(ilpng, w, h, 6, true), 8},
+        {"tif", decoders::TiffFormat(), WriteTiff(tif, bgr, w, h), 8},
+        {"webp", decoders::WebpFormat(), WriteWebp(webp, bgr, w, h), 8},
+        {"jxl", decoders::JxlFormat(), WriteJxl(jxl, bgr, w, h), 8},
+        {"heic", decoders::HeifFormat(), CanWriteHeif(false) && WriteHeif(heic, false, bgr, w, h), 8},
+        {"avif", decoders::HeifFormat(), CanWriteHeif(true) && WriteHeif(avif, true, bgr, w, h), 8},
+    };
+    for (const Case& c : cases) {
+        if (!c.Written) continue;
+        const std::string name = c.Name;
+        const std::vector<uint8_t> whole = ReadBytes(dir + (name == "i.png" ? name : "p." + name));
+        for (const double kept : {0.5, 0.8}) {
+            std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(double(whole.size()) * kept));
+            const std::string path = Write(std::string("cut.") + c.Name, cut);
+            bool read = false;
+            const int left = truncated::LeftOverPixels(c.Format, path, c.Scale, &read);
+            // Refused or not, the program shows the rows the decoder wrote (-1: refused at its header).
+            EXPECT_LE(left, 0) << c.Name << " at " << c.Scale << "/8 cut to " << kept << (read ? ", read" : ", refused");
+        }
+    }
+}

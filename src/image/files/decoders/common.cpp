@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include "decode.h"
@@ -104,6 +106,60 @@ bool MakeTarget(const StorageDesc* storage, int32_t bitsOffset, Target& target) 
     if (int64_t(bitsOffset) + target.RowBytes * target.Height > int64_t(storage->Size)) return false;
     target.Bits = block + bitsOffset;
     return true;
+}
+
+namespace {
+// Rows are marked before the read with a value drawn for that read, at their start and at
+// the end of their pixels (padding aside, which decoders leave alone): a row that still holds
+// either mark was not written, or not to its end. That costs two small writes and reads a
+// row, not a pass over the picture, and a file cannot count on holding the value.
+struct RowMarks {
+    explicit RowMarks(const Target& target)
+        : T(target), Used(size_t(std::min<int64_t>(target.RowBytes, (int64_t(target.BitCount) * target.Width + 7) / 8))),
+          Length(Used >= sizeof Mark ? sizeof Mark : 0) {
+        uint64_t v = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                     uint64_t(reinterpret_cast<uintptr_t>(target.Bits)) ^ (++draws * 0x9E3779B97F4A7C15ull);
+        v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ull;  // splitmix64's finish
+        v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
+        v ^= v >> 31;
+        std::memcpy(Mark, &v, sizeof v);
+    }
+    // Rows narrower than a mark, where a decoded row could match it by chance, are made black
+    // before the read instead (fewer than 8 bytes a row).
+    void Put() const {
+        for (int y = 0; y < T.Height; ++y) {
+            uint8_t* row = T.Bits + int64_t(y) * T.RowBytes;
+            if (Length == 0) {
+                std::memset(row, 0, Used);
+                continue;
+            }
+            std::memcpy(row, Mark, Length);
+            std::memcpy(row + Used - Length, Mark, Length);
+        }
+    }
+    void BlackenUnwritten() const {
+        for (int y = 0; Length && y < T.Height; ++y) {
+            uint8_t* row = T.Bits + int64_t(y) * T.RowBytes;
+            if (std::memcmp(row, Mark, Length) == 0 || std::memcmp(row + Used - Length, Mark, Length) == 0)
+                std::memset(row, 0, Used);
+        }
+    }
+    const Target& T;
+    const size_t Used, Length;
+    uint8_t Mark[8];
+    static inline std::atomic<uint64_t> draws{0};
+};
+}  // namespace
+
+bool ReadEveryRow(const Format& format, const Source& source, const Target& target, int scale) {
+    if (scale != 8 && !format.ReadPixelsScaled) return false;
+    if (!target.Bits || target.Width <= 0 || target.Height <= 0 || target.BitCount <= 0) return false;
+    const RowMarks marks(target);
+    marks.Put();
+    const bool read = scale == 8 ? format.ReadPixels(source, target) : format.ReadPixelsScaled(source, target, scale);
+    // Also when the decoder gives up: the program shows the rows it did write.
+    marks.BlackenUnwritten();
+    return read;
 }
 
 }  // namespace decoders

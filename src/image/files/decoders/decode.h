@@ -119,6 +119,14 @@ struct Format {
     bool (*ReadColour)(const Source& source, ColourDescription& colour) = nullptr;
 };
 
+// Reads the rows at `scale` eighths (8: the whole picture) as the format's ReadPixels or
+// ReadPixelsScaled does, and makes every row the decoder left alone black (zero bytes),
+// as fresh memory would be: the picture's memory may hold an earlier picture, and a file
+// cut short gets fewer rows than its header declares. A decoder that defines such rows
+// itself (a background, black) keeps its own. Rows are made black also when the decoder
+// gives up (false), since the program shows what it read.
+bool ReadEveryRow(const Format& format, const Source& source, const Target& target, int scale);
+
 // A side of `length` pixels read at `scale` eighths, rounded up as the JPEG libraries do.
 inline int ScaledSide(int length, int scale) { return int((int64_t(length) * scale + 7) / 8); }
 

@@ -86,7 +86,7 @@ WBQ_EXPORT int32_t AllReadDIBImgScaled(const char* path, const StorageDesc* stor
     const Format* format = CommonFormatOf(source);
     if (!format || (scale != 8 && !format->ReadPixelsScaled)) return 0;
     if (callback) callback(0, 0, 0);
-    return (scale == 8 ? format->ReadPixels(source, target) : format->ReadPixelsScaled(source, target, scale)) ? 1 : 0;
+    return ReadEveryRow(*format, source, target, scale) ? 1 : 0;
 }
 
 WBQ_EXPORT int32_t AllReadDIBImg(const char* path, const StorageDesc* storage, int32_t bitsOffset,

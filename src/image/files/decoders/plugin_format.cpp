@@ -41,7 +41,7 @@ WBQ_EXPORT int32_t wbqReadDIBImgScaled(int32_t fd, const StorageDesc* storage, i
     if (scale != 8 && !format.ReadPixelsScaled) return 0;
     if (source.Fd < 0 || !MakeTarget(storage, bitsOffset, target)) return 0;
     if (waiting) waiting(0, 0, 0);
-    return (scale == 8 ? format.ReadPixels(source, target) : format.ReadPixelsScaled(source, target, scale)) ? 1 : 0;
+    return ReadEveryRow(format, source, target, scale) ? 1 : 0;
 }
 
 WBQ_EXPORT int32_t wbqReadDIBImg(int32_t fd, const StorageDesc* storage, int32_t bitsOffset) {
