@@ -1,7 +1,8 @@
-// The program in a child process ends on SIGTERM, SIGINT and SIGHUP as on Escape: within
-// a second, with status 0 and the bar's visibility written; the settings sheet started
-// alone closes as cancelled. The show plays a sound, so SDL's audio is running.
+// The program in a child process ends on SIGTERM, SIGINT and SIGHUP as on Escape: at once,
+// with status 0 and the bar's visibility written; the settings sheet started alone closes
+// as cancelled. The show plays a sound, so SDL's audio is running.
 #include <signal.h>
+#include <time.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -37,6 +39,42 @@ void WriteWav(const std::string& path) {
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Far longer than a start takes on a loaded machine.
+constexpr int kLongWaitMs = 30000;
+
+// How much slower than its own CPU time a short spin of this thread runs now: the share of
+// the cores that processes here (the program under test too) get on a loaded machine.
+double Slowdown() {
+    timespec cpu0{}, cpu1{};
+    QElapsedTimer wall;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+    wall.start();
+    while (wall.nsecsElapsed() < 100'000'000) {
+    }
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    const double cpuNs = double(cpu1.tv_sec - cpu0.tv_sec) * 1e9 + double(cpu1.tv_nsec - cpu0.tv_nsec);
+    return std::max(1.0, double(wall.nsecsElapsed()) / std::max(cpuNs, 1e6));
+}
+
+// A file under /proc, read to its end: it says it is empty, and comes a page at a time.
+QByteArray ProcFile(qint64 pid, const char* name) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/" + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return QByteArray::fromStdString(text.str());
+}
+
+// The process catches all three signals (its own handlers are in place).
+bool CatchesEndSignals(qint64 pid) {
+    for (const QByteArray& line : ProcFile(pid, "status").split('\n')) {
+        if (!line.startsWith("SigCgt:")) continue;
+        const quint64 caught = line.mid(7).trimmed().toULongLong(nullptr, 16);
+        const quint64 wanted = (1ull << (SIGTERM - 1)) | (1ull << (SIGINT - 1)) | (1ull << (SIGHUP - 1));
+        return (caught & wanted) == wanted;
+    }
+    return false;
 }
 }  // namespace
 
@@ -84,21 +122,27 @@ private slots:
         brisu.setProcessEnvironment(env);
         brisu.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         brisu.start(QString::fromStdString(program + "brisu"), settingsAlone ? QStringList{"/c"} : QStringList{});
-        QVERIFY(brisu.waitForStarted(5000));
-        // Up and running: the first picture has entered and the sound plays (or the sheet is up).
+        QVERIFY(brisu.waitForStarted(kLongWaitMs));
+        // Up and running: the signals are its own, the sound plays (the first picture has
+        // entered) or the sheet is up; waited for as they come, however loaded the machine.
+        const qint64 pid = brisu.processId();
+        const auto up = [&] {
+            return CatchesEndSignals(pid) &&
+                   (settingsAlone || ProcFile(pid, "maps").contains("libSDL2_mixer"));
+        };
+        QVERIFY(QTest::qWaitFor(up, kLongWaitMs));
         QVERIFY(!brisu.waitForFinished(1500));
-        if (!settingsAlone) {
-            // Read to its end: the file says it is empty, and comes a page at a time.
-            std::ifstream maps("/proc/" + std::to_string(brisu.processId()) + "/maps");
-            std::stringstream mapped;
-            mapped << maps.rdbuf();
-            QVERIFY(mapped.str().find("libSDL2_mixer") != std::string::npos);
-        }
+        QVERIFY(up());
+        const double before = Slowdown();
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(::kill(pid_t(brisu.processId()), signal), 0);
-        QVERIFY2(brisu.waitForFinished(5000), "the program went on");
-        QVERIFY(clock.elapsed() < 1000);
+        QCOMPARE(::kill(pid_t(pid), signal), 0);
+        QVERIFY2(brisu.waitForFinished(kLongWaitMs), "the program went on");
+        const qint64 endMs = clock.elapsed();
+        // Within a second on a machine of its own, proportionally more when the cores are shared.
+        const double slowdown = std::max(before, Slowdown());
+        QVERIFY2(double(endMs) < 1000 * slowdown,
+                 qPrintable(QStringLiteral("%1 ms to end, the machine %2 times slower").arg(endMs).arg(slowdown)));
         QCOMPARE(brisu.exitStatus(), QProcess::NormalExit);
         QCOMPARE(brisu.exitCode(), 0);
         const QByteArray stored = ReadAll(QString::fromStdString(program + "Brisu.ini"));

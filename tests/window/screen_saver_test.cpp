@@ -139,13 +139,15 @@ private slots:
             WindowAlbum album(2, PlainByHand(false));
             TestWindow& w = *album.window;
             QVERIFY(w.StartShow());
+            // The service holds as soon as it is asked; the show may hear its answer later,
+            // and what it lets go before that answer is given back when the answer comes.
             QTRY_COMPARE(service->Held.load(), 1);
             w.Minimise();
-            QCOMPARE(service->Held.load(), 0);
+            QTRY_COMPARE(service->Held.load(), 0);
             w.showNormal();
             QTRY_COMPARE(service->Held.load(), 1);
             QTest::keyClick(&w, Qt::Key_Escape);  // the show ends
-            QCOMPARE(service->Held.load(), 0);
+            QTRY_COMPARE(service->Held.load(), 0);
         }
         QCOMPARE(service->Held.load(), 0);
     }

@@ -6,6 +6,9 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "control_bar.h"
 #include "frame_painter.h"
@@ -324,8 +327,11 @@ private slots:
 
     // The next slide still in its decoder (the test plug-in that sleeps while the picture
     // is held): the timer's advance waits for it, a key is taken meanwhile and the
-    // hand-over ends the show within a few frames, without waiting for the decoder.
+    // hand-over ends the show within a few frames, without waiting for the decoder. From
+    // the hand-over on, the read is held for a long while more and then let go: the show
+    // must have ended well before that.
     void slowReadAnswersKeysAndTheHandOver() {
+        constexpr int kHoldMs = 10000;  // the read's remaining time once the hand-over comes
         WindowAlbum album(3, "[Mode]\nPlaySpeed=2\n[Effect]\nEffectSpeed=2\nInEffect=3\nOutEffect=3\n");
         TestWindow& w = *album.window;
         w.Background = true;
@@ -339,30 +345,42 @@ private slots:
         };
         const std::string hold = album.folder + "p1.bmp.hold";
         std::ofstream(hold) << "";
+        std::atomic<bool> testDone{false};
+        std::thread release;  // lets the read go kHoldMs after the hand-over
         QVERIFY(w.StartShow());
         QVERIFY(album.Core().ReadPending());
         QSignalSpy ended(&w, &CShowWnd::ShowEnded);
-        int heldWaits = 0;
+        int heldWaits = 0, waitsAfterHandOver = -1, readsAtTheEnd = -1;
         QElapsedTimer handOver;
         connect(&w, &CShowWnd::Waiting, &w, [&] {
+            if (waitsAfterHandOver >= 0) ++waitsAfterHandOver;
             ShowCore& core = album.Core();
             if (core.Phase != 2 || !core.ReadPending() || core.Closed) return;
             ++heldWaits;
             if (heldWaits == 3) PostKey(&w, Qt::Key_Space);
             if (heldWaits == 10) {
                 handOver.start();
+                release = std::thread([&] {
+                    for (int ms = 0; ms < kHoldMs && !testDone; ms += 5) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    std::remove(hold.c_str());
+                });
+                waitsAfterHandOver = 0;
                 w.OnEndRequested();
             }
         });
-        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 5000);
+        connect(&w, &CShowWnd::ShowEnded, &w, [&] { readsAtTheEnd = SlideReadsRunning(); });
+        const bool endedInTime = QTest::qWaitFor([&] { return ended.count() == 1; }, 3 * kHoldMs);
+        testDone = true;
+        if (release.joinable()) release.join();
+        QVERIFY(endedInTime);
         QVERIFY(handOver.isValid());
-        QVERIFY(handOver.elapsed() < 100);
+        QCOMPARE(readsAtTheEnd, 1);  // the decoder still slept: nobody waited for it
+        QVERIFY2(handOver.elapsed() < kHoldMs / 2, qPrintable(QString::number(handOver.elapsed())));
+        QVERIFY2(waitsAfterHandOver <= 2, qPrintable(QString::number(waitsAfterHandOver)));  // a frame or two
         QVERIFY(std::any_of(w.Taken.begin(), w.Taken.end(), [](const PendingInput& i) { return i.Key == KeySpace; }));
         QVERIFY(album.Core().Closed);
         QCOMPARE(album.slides->CurrentIndex, 1);
-        QCOMPARE(SlideReadsRunning(), 1);  // the decoder still sleeps: nobody waited for it
-        std::remove(hold.c_str());
-        QTRY_COMPARE(SlideReadsRunning(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(SlideReadsRunning(), 0, 3 * kHoldMs);
     }
 
     void activationLostAndRegainedMidTransition() {

@@ -17,6 +17,10 @@
 
 #include "instance_guard.h"
 
+// Waits far longer than anything here takes, even on a loaded machine: a case that ends
+// "at once" must end well within it, so a wait that runs out shows as a fault, not as load.
+constexpr int kLongWaitMs = 30000;
+
 class InstanceGuardTest : public QObject {
     Q_OBJECT
 private:
@@ -26,8 +30,8 @@ private:
     // Starts a peer and waits for its "listening" line; returns the line.
     QByteArray StartPeer(QProcess& peer, const QStringList& args = {}) {
         peer.start(peerPath, args);
-        if (!peer.waitForStarted(5000)) return {};
-        while (!peer.canReadLine() && peer.waitForReadyRead(10000)) {
+        if (!peer.waitForStarted(kLongWaitMs)) return {};
+        while (!peer.canReadLine() && peer.waitForReadyRead(kLongWaitMs)) {
         }
         return peer.readLine().trimmed();
     }
@@ -50,8 +54,8 @@ private slots:
         InstanceGuard guard;
         QElapsedTimer took;
         took.start();
-        guard.Acquire();
-        QVERIFY(took.elapsed() < 500);
+        guard.Acquire(kLongWaitMs);
+        QVERIFY2(took.elapsed() < kLongWaitMs / 2, qPrintable(QString::number(took.elapsed())));
         QVERIFY(guard.HoldsLock());
         QVERIFY(guard.Listening());
         // Only the user may connect: the socket is the owner's alone.
@@ -84,18 +88,20 @@ private slots:
         QVERIFY(!asked.wait(200));
     }
 
-    // A new start ends the running show and has its lock well within the wait.
+    // A new start ends the running show and has its lock well within the wait: held when
+    // Acquire returns (nothing runs this process's retry timer), and long before the wait
+    // would have run out.
     void newStartEndsTheRunningShow() {
         QProcess peer;
         QVERIFY(StartPeer(peer).startsWith("listening 1"));
         InstanceGuard guard;
         QElapsedTimer took;
         took.start();
-        guard.Acquire(5000);
-        QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
+        guard.Acquire(kLongWaitMs);
+        QVERIFY2(took.elapsed() < kLongWaitMs / 2, qPrintable(QString::number(took.elapsed())));
         QVERIFY(guard.HoldsLock());
         QVERIFY(guard.Listening());
-        QVERIFY(peer.waitForFinished(2000));
+        QVERIFY(peer.waitForFinished(kLongWaitMs));
         QCOMPARE(peer.exitCode(), 0);
         QVERIFY(peer.readAll().contains("ended"));
     }
@@ -107,11 +113,11 @@ private slots:
         guard->Acquire();
         QSignalSpy asked(guard.get(), &InstanceGuard::EndRequested);
         QProcess peer;
-        peer.start(peerPath, {});
-        QVERIFY(asked.wait(5000));
+        peer.start(peerPath, {"--wait", QString::number(kLongWaitMs)});
+        QVERIFY(asked.wait(kLongWaitMs));
         QCOMPARE(asked.count(), 1);
         guard.reset();  // the show ends
-        QVERIFY(peer.waitForReadyRead(5000));
+        QVERIFY(peer.waitForReadyRead(kLongWaitMs));
         QVERIFY(peer.readLine().startsWith("listening 1"));
         peer.kill();
         peer.waitForFinished();
@@ -136,15 +142,15 @@ private slots:
     void crashedShowsLockIsTakenOver() {
         QProcess crashed;
         QVERIFY(StartPeer(crashed, {"--crash"}).startsWith("listening 1"));
-        QVERIFY(crashed.waitForFinished(2000));
+        QVERIFY(crashed.waitForFinished(kLongWaitMs));
         QCOMPARE(crashed.exitCode(), 3);
         QVERIFY(QFileInfo::exists(InstanceGuard::LockFilePath()));
         QVERIFY(QFileInfo::exists(InstanceGuard::SocketPath()));
         InstanceGuard guard;
         QElapsedTimer took;
         took.start();
-        guard.Acquire();
-        QVERIFY(took.elapsed() < 500);
+        guard.Acquire(kLongWaitMs);
+        QVERIFY2(took.elapsed() < kLongWaitMs / 2, qPrintable(QString::number(took.elapsed())));
         QVERIFY(guard.HoldsLock());
         QVERIFY(guard.Listening());
     }

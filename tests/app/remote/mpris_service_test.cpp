@@ -67,6 +67,15 @@ class MprisServiceTest : public QObject {
         if (!QTest::qWaitFor([&] { return pending.isFinished(); }, 5000)) return {};
         return pending.reply();
     }
+    // Everything the service has said so far has reached the client's slots: its answer to
+    // a call comes after them on the bus, and they were posted to this thread before it.
+    bool Heard() {
+        if (Call(kProperties, QStringLiteral("Get"), {kPlayer, QStringLiteral("PlaybackStatus")}).type() !=
+            QDBusMessage::ReplyMessage)
+            return false;
+        QCoreApplication::processEvents();
+        return true;
+    }
     QVariant Get(const QString& interface, const QString& property) {
         const QDBusMessage reply = Call(kProperties, QStringLiteral("Get"), {interface, property});
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
@@ -282,12 +291,12 @@ private slots:
                                  SLOT(OnChanged(QString, QVariantMap, QStringList))));
         show.Now = Slide(0, true, true);
         service->Refresh();
-        QTest::qWait(50);
+        QVERIFY(Heard());
         listener.Changes.clear();
 
         // Nothing moved: nothing is said.
         service->Refresh();
-        QTest::qWait(100);
+        QVERIFY(Heard());
         QVERIFY(listener.Changes.empty());
 
         // The next slide: its metadata and CanGoPrevious, nothing else.

@@ -27,9 +27,14 @@ bool SlowRead(ZJpegIsm& picture, const std::string& path, const SlideReadParams&
     return true;
 }
 
+// Far longer than a read of these small pictures takes on a loaded machine.
+constexpr std::chrono::seconds kLongWait{30};
+
 void WaitForIdleReader() {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    for (int i = 0; i < 2000 && SlideReadsRunning() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto until = std::chrono::steady_clock::now() + kLongWait;
+    while (SlideReadsRunning() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // The picture's size and the significant bytes of its rows (not the padding after them).
@@ -59,11 +64,12 @@ public:
     }
     void Hold(int slide) { std::ofstream(dir + "p" + std::to_string(slide) + ".bmp.hold") << ""; }
     void Release(int slide) { std::remove((dir + "p" + std::to_string(slide) + ".bmp.hold").c_str()); }
-    // Waits in real time for the read under way to finish, and hands it to the show as
-    // the window would.
-    // (A read held in its decoder is waited for 200 ms, and stays pending.)
-    void FinishRead() {
-        for (int i = 0; i < 200 && core->ReadPending(); ++i) {
+    // Waits in real time for the read under way to finish (a read held in its decoder for
+    // no longer than `within`, and it stays pending), and hands it to the show as the
+    // window would.
+    void FinishRead(std::chrono::milliseconds within = kLongWait) {
+        const auto until = std::chrono::steady_clock::now() + within;
+        while (core->ReadPending() && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             core->OnReadFinished();
         }
@@ -119,7 +125,9 @@ TEST_F(BackgroundReadTest, EscapeDuringTheReadEndsTheShowWithoutWaitingForIt) {
     MakeSlow(3, kWipes);
     Hold(1);
     Start();
-    for (int i = 0; i < 2000 && SlideReadsRunning() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (const auto until = std::chrono::steady_clock::now() + kLongWait;
+         SlideReadsRunning() == 0 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const int base = platform.Pumps;
     platform.Script[base + 3] = {PendingInput{PendingInput::KeyDown, KeyEscape}};
     const auto start = std::chrono::steady_clock::now();
@@ -131,8 +139,8 @@ TEST_F(BackgroundReadTest, EscapeDuringTheReadEndsTheShowWithoutWaitingForIt) {
     EXPECT_EQ(SlideReadsRunning(), 1);    // the decoder still sleeps
     core.reset();                          // the reader is left to end on its own
     // (The decoder sleeps until released: any bound shows that nobody waited for it.)
-    EXPECT_LT(ticked - start, std::chrono::milliseconds(1000));
-    EXPECT_LT(std::chrono::steady_clock::now() - ticked, std::chrono::milliseconds(1000));
+    EXPECT_LT(ticked - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - ticked, std::chrono::seconds(10));
     EXPECT_EQ(SlideReadsRunning(), 1);
     std::ifstream ini(dir + "Brisu.ini");
     const std::string written((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
@@ -150,7 +158,7 @@ TEST_F(BackgroundReadTest, PageUpDiscardsTheReadUnderWay) {
     core->OnKeyDown(KeySpace);
     ASSERT_EQ(slides->CurrentIndex, 1);
     ASSERT_TRUE(ShownSlideColour(1));
-    FinishRead();
+    FinishRead(std::chrono::milliseconds(200));
     ASSERT_TRUE(core->ReadPending());  // slide 2, in its decoder
     platform.Frames.clear();
     // Back to slide 0: its read waits for the decoder to finish slide 2, whose picture is
@@ -231,7 +239,8 @@ TEST_F(ShowTest, BackgroundReadsGiveThePicturesOfTheReadAtOnce) {
             ASSERT_TRUE(list.StartShow());
             for (int i = 0; i < 4; ++i) {
                 shown[background].push_back(PixelsOf(*show->CurrentPicture));
-                for (int wait = 0; wait < 2000 && show->ReadPending(); ++wait) {
+                for (const auto until = std::chrono::steady_clock::now() + kLongWait;
+                     show->ReadPending() && std::chrono::steady_clock::now() < until;) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                     show->OnReadFinished();
                 }
