@@ -167,7 +167,7 @@ private slots:
         QVERIFY(QFileInfo::exists(InstanceGuard::SocketPath()));
         QSignalSpy asked(&current, &InstanceGuard::EndRequested);
         QVERIFY(Send({"end\n"}));
-        QTRY_COMPARE(asked.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(asked.count(), 1, kLongWaitMs);
     }
 
     // Lines are taken as they come, in pieces or several at once; anything else is not a
@@ -191,8 +191,9 @@ private slots:
         for (const Case& c : cases) {
             asked.clear();
             QVERIFY(Send(c.Pieces));
-            QTest::qWait(50);
-            QCOMPARE(asked.count(), c.Requests);
+            // A request of its own after each case tells when the case has been read.
+            QVERIFY(Send({"end\n"}));
+            QTRY_COMPARE_WITH_TIMEOUT(asked.count(), c.Requests + 1, kLongWaitMs);
         }
     }
 
