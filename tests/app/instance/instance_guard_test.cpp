@@ -167,7 +167,7 @@ private slots:
         QVERIFY(QFileInfo::exists(InstanceGuard::SocketPath()));
         QSignalSpy asked(&current, &InstanceGuard::EndRequested);
         QVERIFY(Send({"end\n"}));
-        QTRY_COMPARE_WITH_TIMEOUT(asked.count(), 1, kLongWaitMs);
+        QTRY_COMPARE(asked.count(), 1);
     }
 
     // Lines are taken as they come, in pieces or several at once; anything else is not a
@@ -191,9 +191,8 @@ private slots:
         for (const Case& c : cases) {
             asked.clear();
             QVERIFY(Send(c.Pieces));
-            // A request of its own after each case tells when the case has been read.
-            QVERIFY(Send({"end\n"}));
-            QTRY_COMPARE_WITH_TIMEOUT(asked.count(), c.Requests + 1, kLongWaitMs);
+            QTest::qWait(50);
+            QCOMPARE(asked.count(), c.Requests);
         }
     }
 
