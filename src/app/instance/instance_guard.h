@@ -3,20 +3,14 @@
 // start that finds the lock held asks the running show to end (as its Escape key would),
 // waits for the lock a while, and starts its own show whether or not the old one has gone.
 // A lock left by a crashed process is taken over at once.
-//
-// The socket is a plain Unix-domain socket watched by the event loop (no Qt Network: its
-// library and the ones it brings cost the start-up more than the whole hand-over).
 #pragma once
-
-#include <sys/types.h>
 
 #include <QObject>
 #include <QString>
 #include <memory>
-#include <vector>
 
+class QLocalServer;
 class QLockFile;
-class QSocketNotifier;
 class QTimer;
 
 class InstanceGuard : public QObject {
@@ -42,23 +36,12 @@ signals:
     void EndRequested();
 
 private:
-    struct Peer;
-
     bool TryLock();
     static bool AskRunningShowToEnd();
     void Listen();
-    void StopListening();
     void OnNewConnection();
-    void OnPeerReadable(Peer* peer);
-    void ClosePeer(Peer* peer);
 
     std::unique_ptr<QLockFile> Lock;
-    int ServerFd = -1;
-    // The socket file this show made, to remove at the end only if it is still that one
-    // (a later show may have put its own in its place).
-    dev_t SocketDevice = 0;
-    ino_t SocketInode = 0;
-    QSocketNotifier* ServerNotifier = nullptr;
-    std::vector<std::unique_ptr<Peer>> Peers;
+    QLocalServer* Server = nullptr;
     QTimer* LockRetry = nullptr;
 };
