@@ -1,9 +1,11 @@
 #include "instance_guard.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -42,7 +44,27 @@ bool PeerIsSameUser(QLocalSocket& socket) {
 
 InstanceGuard::InstanceGuard(QObject* parent) : QObject(parent) {}
 
-InstanceGuard::~InstanceGuard() = default;  // the lock file is removed with Lock
+InstanceGuard::~InstanceGuard() {
+    // The server goes before the lock: once the lock is free a new show may listen at the
+    // same path, and closing a server removes whatever file is there. A show that was
+    // passed over (its socket already replaced by a newer show's) leaves the server open
+    // for the process's end to close, so the newer show stays reachable.
+    if (Server) {
+        if (SocketFileIsOurs()) {
+            delete Server;
+        } else {
+            Server->setParent(nullptr);
+        }
+        Server = nullptr;
+    }
+    // The lock file is removed with Lock.
+}
+
+bool InstanceGuard::SocketFileIsOurs() const {
+    struct stat info{};
+    if (stat(QFile::encodeName(SocketPath()).constData(), &info) != 0) return false;
+    return info.st_dev == SocketDevice && info.st_ino == SocketInode;
+}
 
 QString InstanceGuard::LockFilePath() { return KeyedName("lock"); }
 QString InstanceGuard::SocketPath() { return KeyedName("socket"); }
@@ -95,7 +117,12 @@ void InstanceGuard::Listen() {
     }
     // A socket left behind is a crashed show's, or one that did not end when asked.
     QLocalServer::removeServer(SocketPath());
-    Server->listen(SocketPath());
+    if (!Server->listen(SocketPath())) return;
+    struct stat info{};
+    if (stat(QFile::encodeName(SocketPath()).constData(), &info) == 0) {
+        SocketDevice = info.st_dev;
+        SocketInode = info.st_ino;
+    }
 }
 
 void InstanceGuard::OnNewConnection() {

@@ -40,8 +40,13 @@ private:
     static bool AskRunningShowToEnd();
     void Listen();
     void OnNewConnection();
+    bool SocketFileIsOurs() const;
 
     std::unique_ptr<QLockFile> Lock;
     QLocalServer* Server = nullptr;
+    // The socket file this show made, by device and inode: a newer show that was not
+    // willing to wait replaces it with its own at the same path.
+    unsigned long long SocketDevice = 0;
+    unsigned long long SocketInode = 0;
     QTimer* LockRetry = nullptr;
 };

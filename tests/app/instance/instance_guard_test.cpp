@@ -36,6 +36,23 @@ private:
         return peer.readLine().trimmed();
     }
 
+    // Connects to the show's socket as a start of the program would and sends the pieces
+    // one after another, the event loop running between them.
+    static bool Send(const QList<QByteArray>& pieces) {
+        const QByteArray path = QFile::encodeName(InstanceGuard::SocketPath());
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+        const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        for (const QByteArray& piece : pieces) {
+            if (connected) (void)!::send(fd, piece.constData(), size_t(piece.size()), MSG_NOSIGNAL);
+            QTest::qWait(20);
+        }
+        ::close(fd);
+        return connected;
+    }
+
 private slots:
     void init() {
         runtimeDir = std::make_unique<QTemporaryDir>();
@@ -136,6 +153,48 @@ private slots:
         QVERIFY(took.elapsed() >= 300);
         peer.kill();
         peer.waitForFinished();
+    }
+
+    // The old show that was passed over, ending later, leaves the new show's socket alone:
+    // the next start still reaches the new one.
+    void passedOverShowLeavesTheNewSocket() {
+        auto old = std::make_unique<InstanceGuard>();
+        old->Acquire();
+        InstanceGuard current;
+        current.Acquire(0);  // asked, and not waited for
+        QVERIFY(current.Listening());
+        old.reset();
+        QVERIFY(QFileInfo::exists(InstanceGuard::SocketPath()));
+        QSignalSpy asked(&current, &InstanceGuard::EndRequested);
+        QVERIFY(Send({"end\n"}));
+        QTRY_COMPARE_WITH_TIMEOUT(asked.count(), 1, kLongWaitMs);
+    }
+
+    // Lines are taken as they come, in pieces or several at once; anything else is not a
+    // request, and a peer that sends a long line without ending it is cut off.
+    void requestsAreWholeLines() {
+        InstanceGuard guard;
+        guard.Acquire();
+        QSignalSpy asked(&guard, &InstanceGuard::EndRequested);
+        struct Case {
+            QList<QByteArray> Pieces;
+            int Requests;
+        };
+        const Case cases[] = {
+            {{"end\n"}, 1},
+            {{"e", "nd", "\n"}, 1},
+            {{"end\nend\n"}, 2},
+            {{"end"}, 0},
+            {{"END\n", "end \n", "\n"}, 0},
+            {{QByteArray(100, 'x'), "end\n"}, 0},
+        };
+        for (const Case& c : cases) {
+            asked.clear();
+            QVERIFY(Send(c.Pieces));
+            // A request of its own after each case tells when the case has been read.
+            QVERIFY(Send({"end\n"}));
+            QTRY_COMPARE_WITH_TIMEOUT(asked.count(), c.Requests + 1, kLongWaitMs);
+        }
     }
 
     // A crashed show's lock and socket are taken over at once.
