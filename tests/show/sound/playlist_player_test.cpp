@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -58,18 +59,24 @@ public:
 class PlaylistPlayerTest : public ShowTest {
 protected:
     // Hands the player's end reports to the show on this thread, as the window does, until
-    // `ms` have passed.
-    void Pump(int ms) {
-        const auto end = Clock::now() + std::chrono::milliseconds(ms);
-        while (Clock::now() < end) {
+    // `done` (at most for far longer than the tracks last, however loaded the machine).
+    // Returns, for each report handed over, how many tracks had started after it.
+    std::vector<size_t> PumpUntil(const std::function<bool()>& done, const LoggingPlayer& sound) {
+        std::vector<size_t> startedAfter;
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        while (!done() && Clock::now() < end) {
             std::vector<bool> now;
             {
                 std::lock_guard<std::mutex> lock(Mutex);
                 now.swap(Reports);
             }
-            for (bool successful : now) core->OnMidiFinished(successful);
+            for (bool successful : now) {
+                core->OnMidiFinished(successful);
+                startedAfter.push_back(sound.Started.size());
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        return startedAfter;
     }
     std::mutex Mutex;
     std::vector<bool> Reports;
@@ -89,14 +96,19 @@ TEST_F(PlaylistPlayerTest, TwoWavesAndAMissingEntryPlayInOrder) {
     Start();
     ASSERT_EQ(sound.Started.size(), 1u);
     EXPECT_TRUE(sound.MusicPlaying());
-    Pump(1500);
+    // Until the second has played too and its end is told.
+    const std::vector<size_t> startedAfter =
+        PumpUntil([&] { return !core->MusicOn && !sound.MusicPlaying(); }, sound);
     ASSERT_EQ(sound.Started.size(), 2u);
     EXPECT_EQ(sound.Started[0].Path, dir + "primo.wav");
     EXPECT_EQ(sound.Started[1].Path, dir + "secondo.wav");
-    // The second began when the first had played: its 400 ms, give or take the buffers.
+    // The second began when the first had played: its 400 ms, give or take the buffers, as
+    // the show heard of the first one's end, passing the missing entry.
     const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(sound.Started[1].At - sound.Started[0].At);
     EXPECT_GE(gap.count(), 350);
     EXPECT_LE(gap.count(), 900);
+    ASSERT_FALSE(startedAfter.empty());
+    EXPECT_EQ(startedAfter.front(), 2u);
     EXPECT_FALSE(sound.MusicPlaying());
     EXPECT_FALSE(core->MusicOn);
     platform.RealSound = nullptr;
