@@ -584,18 +584,15 @@ private slots:
         CPropSheetSetting& sheet = open.Sheet;
         CEffectPreview* preview = sheet.Preview;
         Choose(sheet.Effect->InEffectList, 3);  // "Scorrimento"
-        QTest::qWait(300);
+        QTRY_VERIFY(preview->Steps().StepsShown() >= 3);  // steps as they come, on a loaded machine too
         QVERIFY(preview->Running());
-        const int before = preview->Steps().StepsShown();
-        QVERIFY(before >= 3);
         Click(Control<QRadioButton>(sheet.Effect, IdEffectSlow));
         QCOMPARE(sheet.Effect->EffectSpeed, 0);  // answered at once
         Choose(sheet.Effect->OutEffectList, EffectDissolve);
         QVERIFY(preview->Steps().StepsShown() <= 1);  // a new sequence
         QCOMPARE(preview->Core().Settings.OutEffect, int(EffectDissolve));
-        QTest::qWait(200);
+        QTRY_VERIFY(preview->Steps().StepsShown() >= 2);
         QVERIFY(preview->Running());
-        QVERIFY(preview->Steps().StepsShown() >= 2);
     }
 
     // What the widget shows at a time is the window-free preview's client area after the
