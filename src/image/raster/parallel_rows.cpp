@@ -181,3 +181,8 @@ int ParallelThreads() {
 void UseHostBandRunner(parallel_rows_detail::RunFunction run) { hostRun.store(run, std::memory_order_release); }
 
 void MarkBackgroundThread(bool background) { backgroundThread = background; }
+
+void StartBandThreads() {
+    const parallel_rows_detail::RunFunction host = hostRun.load(std::memory_order_acquire);
+    if (ParallelThreads() > 1 && (!host || host == &parallel_rows_detail::Run)) Pool();
+}

@@ -26,6 +26,10 @@ void UseHostBandRunner(parallel_rows_detail::RunFunction run);
 // bands alone, as soon as a call of another thread (a frame of the show) wants them.
 void MarkBackgroundThread(bool background);
 
+// Makes the threads now if they are not yet made: a thread about to lower its own priority
+// calls this first, so that the shared threads do not take its priority from it.
+void StartBandThreads();
+
 // Calls fn(first, end) for bands [first, end) that together cover rows [0, rows) once
 // each, in no particular order and possibly at the same time. A band holds at least
 // `minRowsPerBand` rows unless the whole work is smaller. fn must touch only what its

@@ -1,5 +1,10 @@
 #include "slide_reader.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,6 +16,21 @@
 
 namespace {
 std::atomic<int> readsRunning{0};
+
+// How much nicer than the show the read runs. Linux gives a new thread its creator's nice
+// value, so the decoders' own threads (libde265's, dav1d's), made by the read, take it
+// too, and many of them on few cores no longer delay the show's frames. Nice rather than
+// SCHED_IDLE: the read still gets its share against other programs, and the show waits
+// for it when the slide is due.
+constexpr int kReadNiceness = 10;
+
+void LowerReadPriority() {
+    // The shared band threads are made first, at the show's priority, and keep it.
+    StartBandThreads();
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, id_t(gettid()));
+    if (errno == 0) setpriority(PRIO_PROCESS, id_t(gettid()), std::min(now + kReadNiceness, 19));
+}
 }  // namespace
 
 int SlideReadsRunning() { return readsRunning.load(); }
@@ -35,6 +55,7 @@ struct SlideReader::State {
     void Work() {
         // A frame of the show goes ahead of this thread's passes over rows.
         MarkBackgroundThread(true);
+        LowerReadPriority();
         std::unique_lock<std::mutex> lock(Mutex);
         for (;;) {
             Wake.wait(lock, [&] { return Quit || Waiting.has_value(); });
