@@ -14,6 +14,7 @@
 
 #include "jpeg_markers.h"
 #include "jpeg_scan_map.h"
+#include "band_work.h"
 #include "parallel_rows.h"
 
 namespace decoders {
@@ -37,27 +38,6 @@ constexpr uint8_t kZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25,
                                  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
                                  35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
                                  58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
-
-int DivideUp(int64_t a, int64_t b) {
-    return int((a + b - 1) / b);
-}
-
-// Calls work(i) for every i below count in bands across the cores, one call to a band
-// where there are threads enough (so that a background read gives its threads up to the
-// show's frames after each band). False when any call says so or throws.
-template <typename Work>
-bool ForEach(size_t count, const Work& work) {
-    std::atomic<bool> failed{false};
-    ParallelRows(int(count), 1, [&](int first, int end) {
-        try {
-            for (int i = first; i < end && !failed; ++i)
-                if (!work(size_t(i))) failed = true;
-        } catch (...) {
-            failed = true;
-        }
-    });
-    return !failed;
-}
 
 // The canonical codes of a Huffman table, by symbol (length 0: not in the table).
 struct Codes {

@@ -10,6 +10,7 @@
 
 #include "jpeg_huffman.h"
 #include "jpeg_markers.h"
+#include "band_work.h"
 #include "parallel_rows.h"
 
 namespace decoders {
@@ -94,10 +95,6 @@ struct Layout {
     int64_t Total = 0;
     std::unique_ptr<HuffmanTable[]> Tables;  // 4 DC tables, then 4 AC tables
 };
-
-int DivideUp(int64_t a, int64_t b) {
-    return int((a + b - 1) / b);
-}
 
 bool MakeLayout(const JpegStream& s, Layout& l) {
     l.Components = s.Components;
@@ -344,22 +341,6 @@ bool Join(const uint8_t* bytes, const Layout& l, Piece& p, uint64_t entry, int64
     for (size_t bad : p.Bad)
         if (bad > p.First && before + int64_t(p.PrefixCount + bad - p.First) < l.Total) return false;
     return true;
-}
-
-// Calls work(i) for i from 0 to count - 1 in bands across the cores, returning when all
-// are done. False when any call says so (damage) or runs out of memory.
-template <typename Work>
-bool ForEach(size_t count, const Work& work) {
-    std::atomic<bool> failed{false};
-    ParallelRows(int(count), 1, [&](int first, int end) {
-        try {
-            for (int i = first; i < end && !failed; ++i)
-                if (!work(size_t(i))) failed = true;
-        } catch (...) {
-            failed = true;
-        }
-    });
-    return !failed;
 }
 
 int DefaultPieces(size_t bytes) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "jpeg_huffman.h"
+#include "band_work.h"
 #include "parallel_rows.h"
 
 namespace decoders {
@@ -14,26 +15,6 @@ namespace {
 // Each piece of data walked on its own is at least this long (bytes).
 constexpr size_t kPieceBytes = 64 * 1024;
 constexpr int kMostPieces = 32;
-
-int DivideUp(int64_t a, int64_t b) {
-    return int((a + b - 1) / b);
-}
-
-// Calls work(i) for i from 0 to count - 1 in bands across the cores. False when any
-// call says so or runs out of memory.
-template <typename Work>
-bool ForEach(size_t count, const Work& work) {
-    std::atomic<bool> failed{false};
-    ParallelRows(int(count), 1, [&](int first, int end) {
-        try {
-            for (int i = first; i < end && !failed; ++i)
-                if (!work(size_t(i))) failed = true;
-        } catch (...) {
-            failed = true;
-        }
-    });
-    return !failed;
-}
 
 // Reads the bits of a scan's data where they lie in the file, leaving out the zero after
 // each 0xFF byte, and zeros after the data's end. As the plain bit reader of
