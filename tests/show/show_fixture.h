@@ -196,7 +196,7 @@ public:
 
 // Slides of flat colours: slide i has the colour reference kColours[i].
 constexpr uint32_t kColours[] = {0x000000C0, 0x0000C000, 0x00C00000, 0x00C0C000, 0x00C000C0};
-uint64_t Stored(uint32_t colourRef) {
+inline uint64_t Stored(uint32_t colourRef) {
     return uint64_t((colourRef >> 16) & 0xFF) | uint64_t((colourRef >> 8) & 0xFF) << 8 | uint64_t(colourRef & 0xFF) << 16;
 }
 

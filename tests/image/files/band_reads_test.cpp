@@ -236,7 +236,9 @@ TEST_F(BandReads, JpegXlWorkRunsOnTheBandThreadsWithThePixelsOfOneThread) {
         ASSERT_TRUE(fixtures::WriteJxl(path, bgr, w, h, c.Orientation, c.Alpha, false, c.Distance, true));
         const auto [inOrder, banded] = BothWays(decoders::JxlFormat(), path);
         // (On one core libjxl runs without a runner.)
-        if (ParallelThreads() > 1) EXPECT_GT(bandedCalls.load(), 0) << "libjxl ran on threads of its own";
+        if (ParallelThreads() > 1) {
+            EXPECT_GT(bandedCalls.load(), 0) << "libjxl ran on threads of its own";
+        }
         ASSERT_TRUE(inOrder.Pixels);
         EXPECT_TRUE(banded.Pixels);
         EXPECT_TRUE(banded.Bits == inOrder.Bits) << "the pixels differ";

@@ -360,8 +360,9 @@ TEST_F(Decoders, JpegGivenUpAtAnEighthIsReadAgainByLibjpeg) {
         std::vector<uint8_t> want(got.size(), 0x55);
         tjhandle d = tjInitDecompress();
         if (tjDecompress2(d, c.File.data(), static_cast<unsigned long>(c.File.size()), want.data(), t.Width,
-                          int(t.RowBytes), t.Height, TJPF_BGR, TJFLAG_BOTTOMUP) != 0)
+                          int(t.RowBytes), t.Height, TJPF_BGR, TJFLAG_BOTTOMUP) != 0) {
             EXPECT_EQ(tjGetErrorCode(d), TJERR_WARNING);
+        }
         tjDestroy(d);
         EXPECT_TRUE(got == want);
     }

@@ -227,7 +227,9 @@ TEST_F(HevcDecoder, GivesLibheifThePicturesOfItsOwnDecoder) {
         EXPECT_TRUE(DecodeRows(path, "brisu-libde265") == theirRows);
         // Without transparency and at 8 bits, the rows are libheif's own RGB conversion, in
         // blue-green-red order, bottom row first.
-        if (!c.Shape.Alpha && c.Shape.Bits == 8) EXPECT_TRUE(LibheifRows(path) == theirRows);
+        if (!c.Shape.Alpha && c.Shape.Bits == 8) {
+            EXPECT_TRUE(LibheifRows(path) == theirRows);
+        }
         // The rows go into the picture in bands; cut anywhere, they are the same.
         ForceParallelBands(7);
         EXPECT_TRUE(DecodeRows(path, "brisu-libde265") == theirRows);

@@ -305,7 +305,9 @@ TEST_F(ShowTest, MissingFilesOfAFolderThatIsThereLeaveTogether) {
         }
         slidesLeft[background] = list.LastIndex + 1;
         // The folder's files are opened until it is listed, and the names it holds.
-        if (background == 1) EXPECT_LT(slideReads.load(), 100);
+        if (background == 1) {
+            EXPECT_LT(slideReads.load(), 100);
+        }
     }
     EXPECT_EQ(slidesLeft[0], 3);
     EXPECT_EQ(slidesLeft[1], 3);

@@ -4,6 +4,7 @@
 #include <dirent.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,17 @@ int ThreadsOfThisProcess() {
         while (dirent* entry = readdir(tasks))
             if (entry->d_name[0] != '.') ++count;
         closedir(tasks);
+    }
+    return count;
+}
+
+// A joined thread can stay listed for a moment while the kernel finishes its exit; a pool
+// of the plug-in's own would stay for good.
+int ThreadsOnceSettled(int expected) {
+    int count = ThreadsOfThisProcess();
+    for (int tries = 0; count != expected && tries < 500; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        count = ThreadsOfThisProcess();
     }
     return count;
 }
@@ -53,7 +65,7 @@ TEST_F(OnePoolTest, PlugInsWorkOnTheProgramsThreads) {
             });
             reader.join();
         }
-        EXPECT_EQ(ThreadsOfThisProcess(), before) << "pass " << pass;
+        EXPECT_EQ(ThreadsOnceSettled(before), before) << "pass " << pass;
     }
 }
 
