@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "coded_jpeg.h"
 #include "jpeg_eighth.h"
 #include "jpeg_markers.h"
 
@@ -22,57 +23,10 @@ namespace {
 using decoders::DecodeEighth;
 using decoders::EighthPicture;
 
-struct Coding {
-    int LumaH = 2, LumaV = 2;  // sampling factors of the first component over 1 x 1 chroma
-    bool Grey = false;
-    int Quality = 90;
-    int RestartMcus = 0;  // restart interval in MCUs
-    bool Progressive = false;
-    bool Arithmetic = false;
-    int Noise = 40;  // grain amplitude, for AC coefficients in every block
-};
+using Coding = fixtures::JpegCoding;
 
-// A photo-like picture (smooth shades, edges and grain) coded with libjpeg as asked.
 std::vector<uint8_t> Encode(int width, int height, const Coding& c, uint32_t seed = 1) {
-    std::mt19937 random(seed);
-    const int channels = c.Grey ? 1 : 3;
-    std::vector<uint8_t> pixels(size_t(width) * height * channels);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int k = 0; k < channels; ++k) {
-                const int grain = c.Noise ? int(random() % unsigned(c.Noise)) - c.Noise / 2 : 0;
-                const int edge = ((x / 37 + y / 23) % 2) * 60;
-                const int v =
-                    (x * (k + 1) * 255 / std::max(1, width) + y * 128 / std::max(1, height) + edge + grain) %
-                    256;
-                pixels[(size_t(y) * width + x) * channels + k] = uint8_t(v);
-            }
-    jpeg_compress_struct j;
-    jpeg_error_mgr err;
-    j.err = jpeg_std_error(&err);
-    jpeg_create_compress(&j);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&j, &out, &size);
-    j.image_width = JDIMENSION(width), j.image_height = JDIMENSION(height);
-    j.input_components = channels;
-    j.in_color_space = c.Grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&j);
-    jpeg_set_quality(&j, c.Quality, TRUE);
-    if (!c.Grey) j.comp_info[0].h_samp_factor = c.LumaH, j.comp_info[0].v_samp_factor = c.LumaV;
-    j.restart_interval = unsigned(c.RestartMcus);
-    j.arith_code = c.Arithmetic ? TRUE : FALSE;
-    if (c.Progressive) jpeg_simple_progression(&j);
-    jpeg_start_compress(&j, TRUE);
-    for (int y = 0; y < height; ++y) {
-        JSAMPROW row = &pixels[size_t(y) * width * channels];
-        jpeg_write_scanlines(&j, &row, 1);
-    }
-    jpeg_finish_compress(&j);
-    std::vector<uint8_t> bytes(out, out + size);
-    jpeg_destroy_compress(&j);
-    free(out);
-    return bytes;
+    return fixtures::EncodeJpeg(width, height, c, seed);
 }
 
 // libjpeg-turbo's own 1/8 decoding: blue, green, red (or grey) rows, top-down.
@@ -85,8 +39,9 @@ EighthPicture Reference(const std::vector<uint8_t>& jpeg, bool grey) {
     p.Pixels.resize(size_t(p.Width) * p.Height * p.Channels);
     // Damaged data give a warning (extra bytes at the end, say); the picture still comes.
     if (tjDecompress2(tj, jpeg.data(), jpeg.size(), p.Pixels.data(), p.Width, 0, p.Height,
-                      grey ? TJPF_GRAY : TJPF_BGR, 0) != 0)
+                      grey ? TJPF_GRAY : TJPF_BGR, 0) != 0) {
         EXPECT_EQ(TJERR_WARNING, tjGetErrorCode(tj)) << tjGetErrorStr2(tj);
+    }
     tjDestroy(tj);
     return p;
 }
