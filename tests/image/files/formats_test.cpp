@@ -293,7 +293,7 @@ TEST_F(Formats, OurHevcDecoderIsRegisteredOncePerProcess) {
     int ours = 0;
     for (int i = 0; i < std::min(count, 32); ++i) {
         const char* id = heif_decoder_descriptor_get_id_name(decoders[i]);
-        ours += id && std::strcmp(id, "brisu-libde265") == 0;
+        ours += id && std::strcmp(id, "brisu-hevc") == 0;
     }
     EXPECT_EQ(ours, 1);
 }

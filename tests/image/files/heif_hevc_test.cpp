@@ -1,7 +1,8 @@
-// Our HEVC decoder for libheif (libde265 with worker threads) against libheif's own: the
-// pictures it hands libheif, and the pixels the HEIF decoder delivers from them (in bands
-// across the cores), are the same byte for byte, for the chroma formats, depths and
-// layouts HEIC files carry; AVIF's rows are libheif's own RGB too.
+// Our HEVC decoder for libheif (libavcodec on slice threads, libde265 with worker threads
+// after it) against libheif's own: the pictures each of its two decoders hands libheif, and
+// the pixels the HEIF decoder delivers from them (in bands across the cores), are the same
+// byte for byte, for the chroma formats, depths and layouts HEIC files carry; AVIF's rows
+// are libheif's own RGB too.
 #include <fcntl.h>
 #include <libheif/heif.h>
 #include <sys/stat.h>
@@ -26,7 +27,16 @@ struct Picture {
     bool Mono;         // a grey picture, coded as 4:0:0
     const char* Chroma;  // x265's chroma format for colour pictures: "420", "422", "444"
     bool Alpha;        // an alpha picture beside it (a second HEVC stream)
+    int Matrix = 2;    // the stream's matrix coefficients: 2 (unspecified), 0 (none: 4:4:4 coded as GBR)
 };
+
+// Which HEVC decoder libheif is to use.
+enum class Route { Libheifs, OursAvcodec, OursLibde265 };
+
+void Choose(Route route) {
+    decoders::UseOwnHevcDecoder(route != Route::Libheifs);
+    decoders::UseAvcodecForHevc(route == Route::OursAvcodec);
+}
 
 // Smooth ramps with a little noise, so that every kind of block and filter comes into play.
 int Sample(int x, int y, int c, int top) {
@@ -70,7 +80,9 @@ bool Write(const std::string& path, const Picture& p, heif_compression_format fo
     }
     if (ok) {
         heif_encoder_set_lossy_quality(encoder, 70);
-        ok = heif_context_encode_image(context, image, encoder, nullptr, nullptr).code == heif_error_Ok &&
+        // The matrix goes into the stream's VUI through x265's own option.
+        if (p.Matrix == 0) ok = heif_encoder_set_parameter_string(encoder, "x265:colormatrix", "gbr").code == heif_error_Ok;
+        ok = ok && heif_context_encode_image(context, image, encoder, nullptr, nullptr).code == heif_error_Ok &&
              heif_context_write_to_file(context, path.c_str()).code == heif_error_Ok;
     }
     if (image) heif_image_release(image);
@@ -88,9 +100,10 @@ struct Decoded {
     std::string Nclx;
 };
 
-Decoded DecodePlanes(const std::string& path, const char* decoder, const Picture& p) {
+Decoded DecodePlanes(const std::string& path, Route route, const Picture& p) {
     Decoded out;
-    decoders::UseOwnHevcDecoder(std::strcmp(decoder, "brisu-libde265") == 0);
+    Choose(route);
+    const char* decoder = route == Route::Libheifs ? "libde265" : "brisu-hevc";
     const heif_decoder_descriptor* chosen = nullptr;
     EXPECT_EQ(heif_get_decoder_descriptors(heif_compression_HEVC, &chosen, 1), 1);
     if (chosen) {
@@ -142,8 +155,8 @@ Decoded DecodePlanes(const std::string& path, const char* decoder, const Picture
 }
 
 // The 24-bit rows the HEIF decoder delivers for the file.
-std::vector<uint8_t> DecodeRows(const std::string& path, const char* decoder) {
-    decoders::UseOwnHevcDecoder(std::strcmp(decoder, "brisu-libde265") == 0);
+std::vector<uint8_t> DecodeRows(const std::string& path, Route route) {
+    Choose(route);
     const int fd = open(path.c_str(), O_RDONLY);
     struct stat st {};
     EXPECT_EQ(fstat(fd, &st), 0);
@@ -189,7 +202,7 @@ std::vector<uint8_t> LibheifRows(const std::string& path) {
 class HevcDecoder : public TempFolderTest {
 protected:
     void TearDown() override {
-        decoders::UseOwnHevcDecoder(true);
+        Choose(Route::OursAvcodec);
         TempFolderTest::TearDown();
     }
 };
@@ -209,31 +222,43 @@ TEST_F(HevcDecoder, GivesLibheifThePicturesOfItsOwnDecoder) {
         {"4:2:2, 8 bits", {320, 240, 8, false, "422", false}},
         {"grey (4:0:0)", {320, 240, 8, true, "", false}},
         {"with alpha", {320, 240, 8, false, "420", true}},
+        {"4:4:4 coded as GBR", {320, 240, 8, false, "444", false, 0}},
+        {"4:4:4, 10 bits, odd sides", {161, 97, 10, false, "444", false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string path = dir + "picture.heic";
         ASSERT_TRUE(Write(path, c.Shape));
-        const Decoded theirs = DecodePlanes(path, "libde265", c.Shape);
-        const Decoded ours = DecodePlanes(path, "brisu-libde265", c.Shape);
+        const Decoded theirs = DecodePlanes(path, Route::Libheifs, c.Shape);
         ASSERT_EQ(theirs.Planes.size(), c.Shape.Mono ? 1u + c.Shape.Alpha : 3u + c.Shape.Alpha);
-        EXPECT_EQ(ours.Space, theirs.Space);
-        EXPECT_EQ(ours.Chroma, theirs.Chroma);
-        EXPECT_EQ(ours.Nclx, theirs.Nclx);
-        ASSERT_EQ(ours.Planes.size(), theirs.Planes.size());
-        for (size_t i = 0; i < ours.Planes.size(); ++i) EXPECT_TRUE(ours.Planes[i] == theirs.Planes[i]) << "plane " << i;
-        const std::vector<uint8_t> theirRows = DecodeRows(path, "libde265");
+        const std::vector<uint8_t> theirRows = DecodeRows(path, Route::Libheifs);
         EXPECT_FALSE(theirRows.empty());
-        EXPECT_TRUE(DecodeRows(path, "brisu-libde265") == theirRows);
+        for (const Route route : {Route::OursAvcodec, Route::OursLibde265}) {
+            SCOPED_TRACE(route == Route::OursAvcodec ? "libavcodec" : "libde265");
+            const decoders::HevcPictureCounts before = decoders::HevcPicturesDecoded();
+            const Decoded ours = DecodePlanes(path, route, c.Shape);
+            // Every picture (the image, its alpha) came from the decoder chosen, none from the
+            // other one.
+            const decoders::HevcPictureCounts after = decoders::HevcPicturesDecoded();
+            const long long pictures = c.Shape.Alpha ? 2 : 1;
+            EXPECT_EQ(after.Avcodec - before.Avcodec, route == Route::OursAvcodec ? pictures : 0);
+            EXPECT_EQ(after.Libde265 - before.Libde265, route == Route::OursLibde265 ? pictures : 0);
+            EXPECT_EQ(ours.Space, theirs.Space);
+            EXPECT_EQ(ours.Chroma, theirs.Chroma);
+            EXPECT_EQ(ours.Nclx, theirs.Nclx);
+            ASSERT_EQ(ours.Planes.size(), theirs.Planes.size());
+            for (size_t i = 0; i < ours.Planes.size(); ++i) EXPECT_TRUE(ours.Planes[i] == theirs.Planes[i]) << "plane " << i;
+            EXPECT_TRUE(DecodeRows(path, route) == theirRows);
+            // The rows go into the picture in bands; cut anywhere, they are the same.
+            ForceParallelBands(7);
+            EXPECT_TRUE(DecodeRows(path, route) == theirRows);
+            ForceParallelBands(0);
+        }
         // Without transparency and at 8 bits, the rows are libheif's own RGB conversion, in
         // blue-green-red order, bottom row first.
         if (!c.Shape.Alpha && c.Shape.Bits == 8) {
             EXPECT_TRUE(LibheifRows(path) == theirRows);
         }
-        // The rows go into the picture in bands; cut anywhere, they are the same.
-        ForceParallelBands(7);
-        EXPECT_TRUE(DecodeRows(path, "brisu-libde265") == theirRows);
-        ForceParallelBands(0);
     }
 }
 
@@ -242,7 +267,7 @@ TEST_F(HevcDecoder, AvifRowsAreLibheifsOwnRgb) {
     if (!heif_have_encoder_for_format(heif_compression_AV1)) GTEST_SKIP() << "libheif here has no AV1 encoder";
     const std::string path = dir + "picture.avif";
     ASSERT_TRUE(Write(path, {333, 251, 8, false, "420", false}, heif_compression_AV1));
-    const std::vector<uint8_t> rows = DecodeRows(path, "brisu-libde265");
+    const std::vector<uint8_t> rows = DecodeRows(path, Route::OursAvcodec);
     EXPECT_FALSE(rows.empty());
     EXPECT_TRUE(rows == LibheifRows(path));
 }

@@ -1,4 +1,5 @@
-// Our HEVC decoder for libheif (see heif_hevc.h): libde265 with its worker threads.
+// Our HEVC decoder for libheif (see heif_hevc.h): libavcodec on slice threads, libde265
+// with its worker threads where libavcodec does not decode a stream cleanly.
 #include "heif_hevc.h"
 
 #include <dlfcn.h>
@@ -11,6 +12,10 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <vector>
+
+#include "heif_hevc_avcodec.h"
+#include "heif_hevc_picture.h"
 
 namespace decoders {
 namespace {
@@ -21,11 +26,15 @@ constexpr int kPriority = 200;
 constexpr int kMostWorkers = 32;
 
 std::atomic<bool> useOwn{true};
+std::atomic<bool> useAvcodec{true};
+std::atomic<long long> byAvcodec{0}, byLibde265{0};
 // The workers a picture decoded on this thread may use; 0 outside a HevcThreadsHere.
 thread_local int threadsHere = 0;
 
+// What libheif pushed (NAL units after their lengths, checked), decoded at once at the end.
 struct Decoder {
-    de265_decoder_context* Context = nullptr;
+    std::vector<uint8_t> Nals;
+    int Threads = 1;
     bool Strict = false;
 };
 
@@ -33,7 +42,7 @@ const heif_error kOk = {heif_error_Ok, heif_suberror_Unspecified, "Success"};
 
 heif_error Failure(heif_suberror_code why) { return {heif_error_Decoder_plugin_error, why, ""}; }
 
-const char* Name() { return "libde265 HEVC decoder, worker threads per picture"; }
+const char* Name() { return "libavcodec HEVC decoder on slice threads, libde265 with worker threads after it"; }
 
 void Init() { de265_init(); }
 void Deinit() { de265_free(); }
@@ -46,24 +55,14 @@ heif_error NewDecoder(void** out) {
     *out = nullptr;
     Decoder* decoder = new (std::nothrow) Decoder;
     if (!decoder) return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, ""};
-    decoder->Context = de265_new_decoder();
-    if (!decoder->Context) {
-        delete decoder;
-        return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, ""};
-    }
-    // One worker, as libheif's own decoder has, wherever the caller gave no more (a grid's
+    // One thread, as libheif's own decoder has, wherever the caller gave no more (a grid's
     // tiles, each on a thread of libheif's own).
-    de265_start_worker_threads(decoder->Context, std::clamp(threadsHere, 1, kMostWorkers));
+    decoder->Threads = std::clamp(threadsHere, 1, kMostWorkers);
     *out = decoder;
     return kOk;
 }
 
-void FreeDecoder(void* raw) {
-    Decoder* decoder = static_cast<Decoder*>(raw);
-    if (!decoder) return;
-    de265_free_decoder(decoder->Context);
-    delete decoder;
-}
+void FreeDecoder(void* raw) { delete static_cast<Decoder*>(raw); }
 
 void SetStrict(void* raw, int strict) { static_cast<Decoder*>(raw)->Strict = strict != 0; }
 
@@ -78,8 +77,14 @@ heif_error PushData(void* raw, const void* data, size_t size) {
                                 uint32_t(bytes[at + 3]);
         at += 4;
         if (length > size - at) return Failure(heif_suberror_End_of_data);
-        de265_push_NAL(decoder->Context, bytes + at, int(length), 0, nullptr);
         at += length;
+    }
+    try {
+        // Room for libavcodec's padding after the stream, so that it takes no copy.
+        decoder->Nals.reserve(decoder->Nals.size() + size + kAvcodecPadding);
+        decoder->Nals.insert(decoder->Nals.end(), bytes, bytes + size);
+    } catch (const std::bad_alloc&) {
+        return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, ""};
     }
     return kOk;
 }
@@ -119,60 +124,100 @@ heif_error ToHeifImage(const de265_image* picture, heif_image** out) {
     return kOk;
 }
 
-// The stream's colour values (its VUI) on the picture, as libheif's own decoder puts them;
-// a value libheif does not know is a warning on the picture, or a failure when strict.
-heif_error SetStreamColours(const Decoder& decoder, const de265_image* picture, heif_image* image) {
+}  // namespace
+
+heif_error SetHevcColours(const HevcColours& colours, bool strict, heif_image* image) {
     heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
     if (!nclx) return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, ""};
     const heif_error steps[] = {
-        heif_nclx_color_profile_set_color_primaries(nclx, uint16_t(de265_get_image_colour_primaries(picture))),
-        heif_nclx_color_profile_set_transfer_characteristics(nclx, uint16_t(de265_get_image_transfer_characteristics(picture))),
-        heif_nclx_color_profile_set_matrix_coefficients(nclx, uint16_t(de265_get_image_matrix_coefficients(picture)))};
+        heif_nclx_color_profile_set_color_primaries(nclx, uint16_t(colours.Primaries)),
+        heif_nclx_color_profile_set_transfer_characteristics(nclx, uint16_t(colours.Transfer)),
+        heif_nclx_color_profile_set_matrix_coefficients(nclx, uint16_t(colours.Matrix))};
     for (const heif_error& step : steps) {
         if (step.code == heif_error_Ok) continue;
-        if (decoder.Strict) {
+        if (strict) {
             heif_nclx_color_profile_free(nclx);
             return step;
         }
         heif_image_add_decoding_warning(image, step);
     }
-    nclx->full_range_flag = uint8_t(de265_get_image_full_range_flag(picture) != 0);
+    nclx->full_range_flag = uint8_t(colours.FullRange);
     heif_image_set_nclx_color_profile(image, nclx);
     heif_nclx_color_profile_free(nclx);
     return kOk;
 }
 
-// Decodes everything pushed; the last picture of the stream is the image (a still image
-// has one). No picture at all is a failure.
-heif_error DecodeImage(void* raw, heif_image** out) {
-    Decoder* decoder = static_cast<Decoder*>(raw);
-    *out = nullptr;
-    de265_flush_data(decoder->Context);
+namespace {
+
+// The stream's colour values (its VUI) as libde265 read them.
+HevcColours ColoursOf(const de265_image* picture) {
+    return {de265_get_image_colour_primaries(picture), de265_get_image_transfer_characteristics(picture),
+            de265_get_image_matrix_coefficients(picture), de265_get_image_full_range_flag(picture) != 0};
+}
+
+// Decodes the stream with libde265 on the decoder's worker threads; the last picture of the
+// stream is the image (a still image has one). No picture at all is a failure.
+heif_error DecodeWithLibde265(const Decoder& decoder, heif_image** out) {
+    de265_decoder_context* context = de265_new_decoder();
+    if (!context) return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, ""};
+    de265_start_worker_threads(context, decoder.Threads);
+    const uint8_t* bytes = decoder.Nals.data();
+    for (size_t at = 0, size = decoder.Nals.size(); at + 4 <= size;) {
+        const uint32_t length = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 |
+                                uint32_t(bytes[at + 3]);
+        at += 4;
+        de265_push_NAL(context, bytes + at, int(length), 0, nullptr);
+        at += length;
+    }
+    de265_flush_data(context);
     heif_image* image = nullptr;
     int more = 0;
     do {
         more = 0;
-        if (de265_decode(decoder->Context, &more) != DE265_OK) break;
-        const de265_image* picture = de265_get_next_picture(decoder->Context);
+        if (de265_decode(context, &more) != DE265_OK) break;
+        const de265_image* picture = de265_get_next_picture(context);
         if (!picture) continue;
         if (image) heif_image_release(image), image = nullptr;
         heif_error error = ToHeifImage(picture, &image);
-        if (error.code == heif_error_Ok) error = SetStreamColours(*decoder, picture, image);
-        de265_release_next_picture(decoder->Context);
+        if (error.code == heif_error_Ok) error = SetHevcColours(ColoursOf(picture), decoder.Strict, image);
+        de265_release_next_picture(context);
         if (error.code != heif_error_Ok) {
             if (image) heif_image_release(image);
+            de265_free_decoder(context);
             return error;
         }
     } while (more);
+    de265_free_decoder(context);
     if (!image) return Failure(heif_suberror_Unspecified);
     *out = image;
     return kOk;
 }
 
+// libavcodec first; a stream it does not decode cleanly goes to libde265, as before.
+heif_error DecodeImage(void* raw, heif_image** out) {
+    Decoder* decoder = static_cast<Decoder*>(raw);
+    *out = nullptr;
+    if (useAvcodec.load(std::memory_order_relaxed)) {
+        // libavcodec reads past the stream's end: zero bytes there (the room was reserved as
+        // the data came).
+        const size_t size = decoder->Nals.size();
+        decoder->Nals.resize(size + kAvcodecPadding, 0);
+        const bool decoded = DecodeHevcWithAvcodec(decoder->Nals.data(), size, decoder->Threads, decoder->Strict, out);
+        decoder->Nals.resize(size);
+        if (decoded) {
+            byAvcodec.fetch_add(1, std::memory_order_relaxed);
+            return kOk;
+        }
+    }
+    const heif_error error = DecodeWithLibde265(*decoder, out);
+    if (error.code == heif_error_Ok) byLibde265.fetch_add(1, std::memory_order_relaxed);
+    return error;
+}
+
 const heif_decoder_plugin kPlugin = {
     3,  // the plug-in interface of libheif 1.15
     Name, Init, Deinit, Supports, NewDecoder, FreeDecoder, PushData, DecodeImage, SetStrict,
-    "brisu-libde265",
+    "brisu-hevc",
 };
 
 }  // namespace
@@ -201,5 +246,11 @@ HevcThreadsHere::HevcThreadsHere(int threads) : Previous(threadsHere) { threadsH
 HevcThreadsHere::~HevcThreadsHere() { threadsHere = Previous; }
 
 void UseOwnHevcDecoder(bool use) { useOwn.store(use, std::memory_order_relaxed); }
+
+void UseAvcodecForHevc(bool use) { useAvcodec.store(use, std::memory_order_relaxed); }
+
+HevcPictureCounts HevcPicturesDecoded() {
+    return {byAvcodec.load(std::memory_order_relaxed), byLibde265.load(std::memory_order_relaxed)};
+}
 
 }  // namespace decoders
