@@ -18,6 +18,7 @@
 #include "show_platform.h"
 #include "show_settings.h"
 #include "slide_list.h"
+#include "prefetched_read.h"
 #include "slide_reader.h"
 #include "transition.h"
 
@@ -199,6 +200,9 @@ public:
     void EndReads();
     // How the reader reads a slide (tests put a slow decoder here).
     SlideReadFunction ReadFunction = ReadSlidePicture;
+    // A read of the first slide begun before the show was made: the show's first read
+    // takes it when it asks for the same read (and drops it otherwise).
+    std::shared_ptr<PrefetchedRead> EarlyRead;
     void ApplySettings(const ShowSettings& settings, bool applyLayout);
     // The same for a sheet closed with OK, whose last active page becomes SettingsPage.
     void ApplySettings(const ShowPlatform::SheetResult& sheet, bool applyLayout);

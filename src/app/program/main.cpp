@@ -12,8 +12,11 @@
 #include "picture_files.h"
 #include "program_fonts.h"
 #include "qt_translations.h"
+#include "first_slide_read.h"
+#include "program_paths.h"
 #include "show_app.h"
 #include "slide_reader.h"
+#include "x11_screen_height.h"
 
 namespace {
 // Qt would stop inside its platform plug-in with a long message of its own.
@@ -39,9 +42,16 @@ int main(int argc, char** argv) {
                    stderr);
         return 1;
     }
+    // The first slide is read meanwhile: the settings, the album and the read are plain
+    // C++ and need no window system; the screen's height is asked of the X server directly.
+    QCoreApplication::setApplicationName(QStringLiteral("Brisu"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Brisu"));
+    const std::string folder = ExecutableFolder();
+    std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    std::shared_ptr<PrefetchedRead> early =
+        StartFirstSlideRead(arguments, folder, SettingsFilePath(QString::fromStdString(folder)).toStdString(),
+                            X11ScreenHeight);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Brisu"));
-    QApplication::setOrganizationName(QStringLiteral("Brisu"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/brisu.png")));
     InstallQtItalian();
@@ -54,7 +64,8 @@ int main(int argc, char** argv) {
     } fonts{std::thread(WarmProgramFonts)};
 
     // The arguments as bytes: a list's path is a file name, not necessarily valid text.
-    CShowApp show(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), ExecutableFolder());
+    CShowApp show(std::move(arguments), folder);
+    show.UseEarlyRead(std::move(early));
     QObject::connect(&show, &CShowApp::Finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     const int code = show.Start() ? app.exec() : show.ExitCode();
     // The window has gone; the process goes too, without waiting for the sound device.

@@ -13,6 +13,7 @@
 #include "program_folder.h"
 #include "sound_device.h"
 #include "setup_skin.h"
+#include "start_album.h"
 #include "string_table.h"
 #include "window_remote.h"
 
@@ -37,13 +38,9 @@ void CShowApp::EndSound() {
 }
 
 bool CShowApp::LoadAlbum(const StartRequest& request) {
-    if (request.AlbumPaths.empty()) return Album->LoadList(request.ListPath);
-    AlbumOptions options;
-    options.Recurse = request.Recurse || ShowWindow->Core().Settings.Recurse;
-    if (!Album->LoadNamed(request.AlbumPaths, options, IsPictureByContent)) return false;
-    // A list keeps its own order; an album of folders and photos may go by date taken.
-    const bool listFile = request.AlbumPaths.size() == 1 && IsListFile(request.AlbumPaths[0], IsPictureByContent);
-    if (!listFile && ShowWindow->Core().Settings.Order == 1) OrderAlbumByDate();
+    bool byDate = false;
+    if (!LoadStartAlbum(*Album, request, ShowWindow->Core().Settings, byDate)) return false;
+    if (byDate) OrderAlbumByDate();
     return true;
 }
 
@@ -94,6 +91,7 @@ bool CShowApp::Start() {
         return &ShowWindow->Core();
     });
     if (!made || !ShowWindow) return false;
+    ShowWindow->Core().EarlyRead = std::move(EarlyRead);
     MessageBoxes.SetOwner(ShowWindow.get());
     connect(ShowWindow.get(), &CShowWnd::ShowEnded, this, &CShowApp::Finished, Qt::QueuedConnection);
     connect(&Guard, &InstanceGuard::EndRequested, ShowWindow.get(), &CShowWnd::OnEndRequested);

@@ -35,6 +35,9 @@ public:
     // program ends at once with ExitCode().
     bool Start();
     int ExitCode() const { return Exit; }
+    // The first slide's read begun before the program's window system was up (see
+    // StartFirstSlideRead): the show takes it if it is the read it wants.
+    void UseEarlyRead(std::shared_ptr<PrefetchedRead> early) { EarlyRead = std::move(early); }
     // The program ends now: the sound stops without waiting for its device to close.
     void EndSound();
 
@@ -60,6 +63,7 @@ private:
     // kill, Ctrl+C, a closed terminal: the show ends as with Escape.
     std::unique_ptr<EndSignals> Signals;
     QtMessageBoxHost MessageBoxes;
+    std::shared_ptr<PrefetchedRead> EarlyRead;
     std::unique_ptr<SlideList> Album;
     std::unique_ptr<CShowWnd> ShowWindow;
     std::unique_ptr<LoadedSoundPlayer> SoundOut;

@@ -37,7 +37,9 @@ bool ShowCore::StartRead() {
     request.Params = ReadParams(true);
     request.WantMotionSource = true;
     ReadSlide = &s.Item(s.CurrentIndex + 1);
-    Reader->Start(std::move(request));
+    // Only the show's first read can be one begun before.
+    Reader->Start(std::move(request), std::move(EarlyRead));
+    EarlyRead.reset();
     return true;
 }
 
@@ -60,6 +62,7 @@ void ShowCore::CancelRead() {
 
 void ShowCore::EndReads() {
     Reader.reset();
+    EarlyRead.reset();
     ReadSlide = nullptr;
 }
 

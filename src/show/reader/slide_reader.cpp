@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "parallel_rows.h"
+#include "prefetched_read.h"
 
 namespace {
 std::atomic<int> readsRunning{0};
@@ -34,6 +35,7 @@ void LowerReadPriority() {
 }  // namespace
 
 int SlideReadsRunning() { return readsRunning.load(); }
+void CountReadRunning(int change) { readsRunning += change; }
 
 struct SlideReader::State {
     std::mutex Mutex;
@@ -42,6 +44,7 @@ struct SlideReader::State {
     ReadFunction Read;
     // The request waiting for the worker, the one it works on, and what it gave.
     std::optional<SlideReadRequest> Waiting;
+    std::shared_ptr<PrefetchedRead> WaitingEarly;  // a read begun before, for Waiting
     uint64_t Wanted = 0;   // the ticket of the read the show wants; 0 none
     uint64_t Tickets = 0;
     std::optional<SlideRead> Done;
@@ -62,18 +65,27 @@ struct SlideReader::State {
             if (Quit) return;
             SlideReadRequest request = std::move(*Waiting);
             Waiting.reset();
+            std::shared_ptr<PrefetchedRead> early = std::move(WaitingEarly);
+            WaitingEarly.reset();
             const uint64_t ticket = Wanted;
             lock.unlock();
 
             ++readsRunning;
+            std::optional<SlideRead> taken;
+            if (early) taken = early->TakeFor(request);
+            early.reset();
             SlideRead result;
-            result.Picture = std::make_unique<ZJpegIsm>(request.Params.UseJpegRoute);
-            result.Missing = std::make_unique<MissingFiles>();
-            result.Index = ReadFirstReadable(*result.Picture, request, result.FileSize,
-                                             request.WantMotionSource ? &result.MotionSource : nullptr, Read,
-                                             result.Missing.get());
-            if (result.Index < 0) result.Picture.reset(), result.MotionSource.reset();
-            result.Request = std::move(request);
+            if (taken) {
+                result = std::move(*taken);
+            } else {
+                result.Picture = std::make_unique<ZJpegIsm>(request.Params.UseJpegRoute);
+                result.Missing = std::make_unique<MissingFiles>();
+                result.Index = ReadFirstReadable(*result.Picture, request, result.FileSize,
+                                                 request.WantMotionSource ? &result.MotionSource : nullptr, Read,
+                                                 result.Missing.get());
+                if (result.Index < 0) result.Picture.reset(), result.MotionSource.reset();
+                result.Request = std::move(request);
+            }
             --readsRunning;
 
             lock.lock();
@@ -110,6 +122,7 @@ SlideReader::~SlideReader() {
     std::unique_lock<std::mutex> lock(Shared->Mutex);
     Shared->Quit = true;
     Shared->Waiting.reset();
+    Shared->WaitingEarly.reset();
     Shared->Done.reset();
     Shared->Wanted = 0;
     Shared->Wake.notify_all();
@@ -119,12 +132,13 @@ SlideReader::~SlideReader() {
     Shared->Worker.detach();
 }
 
-void SlideReader::Start(SlideReadRequest request) {
+void SlideReader::Start(SlideReadRequest request, std::shared_ptr<PrefetchedRead> early) {
     std::optional<SlideRead> dropped;  // freed outside the lock
     std::lock_guard<std::mutex> lock(Shared->Mutex);
     dropped = std::move(Shared->Done);
     Shared->Done.reset();
     Shared->Waiting = std::move(request);
+    Shared->WaitingEarly = std::move(early);
     Shared->Wanted = ++Shared->Tickets;
     if (!Shared->WorkerMade) {
         Shared->WorkerMade = true;
@@ -140,6 +154,7 @@ void SlideReader::Cancel() {
     dropped = std::move(Shared->Done);
     Shared->Done.reset();
     Shared->Waiting.reset();
+    Shared->WaitingEarly.reset();
     Shared->Wanted = 0;
 }
 

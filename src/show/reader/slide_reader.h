@@ -16,6 +16,8 @@
 
 #include "slide_read.h"
 
+class PrefetchedRead;
+
 struct SlideRead {
     SlideReadRequest Request;
     int Index = -1;  // the path in Request.Paths that was read; -1 none could be
@@ -40,8 +42,10 @@ public:
     SlideReader(const SlideReader&) = delete;
     SlideReader& operator=(const SlideReader&) = delete;
 
-    // Asks for a read; any earlier one is discarded.
-    void Start(SlideReadRequest request);
+    // Asks for a read; any earlier one is discarded. With `early`, a read begun before
+    // (PrefetchedRead) is waited for and taken when it was made for this request; otherwise
+    // the request is read as usual.
+    void Start(SlideReadRequest request, std::shared_ptr<PrefetchedRead> early = nullptr);
     void Cancel();
     // A read was asked for and has not been taken (nor cancelled).
     bool Pending() const;
@@ -59,3 +63,5 @@ private:
 // Reads running on the workers of this process: a program that ends while one runs leaves
 // without waiting for it.
 int SlideReadsRunning();
+// Reads run on threads of their own (PrefetchedRead) count in it too.
+void CountReadRunning(int change);

@@ -1,0 +1,59 @@
+#include "first_slide_read.h"
+
+#include <sys/stat.h>
+
+#include "command_line.h"
+#include "message_box.h"
+#include "motion_path.h"
+#include "program_folder.h"
+#include "show_settings.h"
+#include "start_album.h"
+
+namespace {
+// The album's messages wait for the show's own load of it, which shows them.
+class NoMessages : public MessageBoxHost {
+public:
+    MessageAnswer ShowMessage(const std::string&, const std::string&, MessageButtons buttons, MessageIcon) override {
+        return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
+    }
+};
+
+bool FileExists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+std::optional<SlideReadRequest> FirstRead(const std::vector<std::string>& arguments, const std::string& folder,
+                                          const std::string& settingsPath, const std::function<int()>& screenHeight) {
+    const StartRequest start = ReadCommandLine(arguments);
+    if (start.OpenSettingsOnly || ScreenNumber(start, kMaxScreenNumber) > 0) return std::nullopt;
+    const int height = screenHeight ? screenHeight() : 0;
+    if (height <= 0) return std::nullopt;
+    const ShowSettings settings = ReadSettings(settingsPath);
+    if (settings.Shuffle != 0) return std::nullopt;
+    NoMessages messages;
+    SlideList album(folder, kProgramName, messages);
+    bool byDate = false;
+    if (!LoadStartAlbum(album, start, settings, byDate) || byDate) return std::nullopt;
+    const int first = album.CurrentIndex + 1;
+    if (first < 0 || first > album.LastIndex) return std::nullopt;
+    // As the show asks for its first read (ShowCore::ReadParams, StartRead).
+    SlideReadRequest request;
+    request.Paths.push_back(album.Item(first).Path);
+    request.Params.ViewSize = settings.ViewSize;
+    request.Params.ScreenHeight = height;
+    request.Params.FullDecode = false;
+    request.Params.UseJpegRoute = !FileExists(folder + "wbqbmp32.so");
+    request.Params.MotionZoom = MotionZoom(settings.Motion);
+    request.Params.ManageColour = settings.ColourManagement != 0;
+    request.WantMotionSource = true;
+    return request;
+}
+}  // namespace
+
+std::shared_ptr<PrefetchedRead> StartFirstSlideRead(std::vector<std::string> arguments, std::string programFolder,
+                                                    std::string settingsPath, std::function<int()> screenHeight) {
+    return std::make_shared<PrefetchedRead>(
+        [arguments = std::move(arguments), folder = std::move(programFolder), settings = std::move(settingsPath),
+         screenHeight = std::move(screenHeight)] { return FirstRead(arguments, folder, settings, screenHeight); });
+}
