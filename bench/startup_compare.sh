@@ -35,7 +35,7 @@ cc -O2 -o first_frame "$HERE/first_frame.c" -lX11
 make_folder() {
   rm -rf "$2" && mkdir "$2"
   cp "$1/bin/brisu" "$2/"
-  for f in "$1"/bin/wbq*.so "$1"/bin/brisusound.so "$1/bin/Palette.map" "$1/bin/Resource"; do
+  for f in "$1"/bin/wbq*.so "$1"/bin/brisu*.so "$1/bin/Palette.map" "$1/bin/Resource"; do
     [ -e "$f" ] && ln -s "$f" "$2/"
   done
   return 0

@@ -36,6 +36,10 @@ foreach(target IN LISTS decoder_targets)
   endif()
 endforeach()
 
+# The single instance's socket, loaded once the first picture is on the screen.
+if(TARGET brisulocal)
+  install(TARGETS brisulocal LIBRARY DESTINATION ${brisu_folder})
+endif()
 # The sound player, loaded when a sound first plays.
 if(TARGET brisusound)
   install(TARGETS brisusound LIBRARY DESTINATION ${brisu_folder})

@@ -344,7 +344,15 @@ void CShowWnd::ShowOn(const QRect& g) {
     const bool first = !Shown;
     Shown = true;
     InvalidRegion = FrameImage.rect();  // a window just shown is wholly invalid
-    HoldOffScreenSaver(true);
+    if (first) {
+        // Asked for once the first picture is on the screen: the session bus's connection
+        // (made at the first need) does not hold the picture up.
+        QTimer::singleShot(0, this, [this] {
+            if (Shown && !Ended && !isMinimized()) HoldOffScreenSaver(true);
+        });
+    } else {
+        HoldOffScreenSaver(true);
+    }
     if (first) {
         const ZRect client{0, 0, FrameImage.width(), FrameImage.height()};
         const ControlBar::Layout bar = ShowBar_->LayoutBar({client.left, client.top, client.right + 1, client.bottom + 1});

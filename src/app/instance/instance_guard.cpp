@@ -1,22 +1,20 @@
 #include "instance_guard.h"
 
-#include <sys/socket.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
+#include "local_channel.h"
+
 namespace {
-// What a new start sends to the running show.
-constexpr char kEndRequest[] = "end\n";
 constexpr int kConnectMs = 1000;
 constexpr int kPollMs = 20;
 // While the old show still holds the lock after the hand-over, how often to try again.
@@ -32,13 +30,22 @@ QString KeyedName(const char* suffix) {
     return RuntimeFolder() + QStringLiteral("/brisu-%1.%2").arg(uint(getuid())).arg(QLatin1String(suffix));
 }
 
-// The socket's permissions keep other users out; the peer's credentials make sure.
-bool PeerIsSameUser(QLocalSocket& socket) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    const int fd = int(socket.socketDescriptor());
-    if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer) return false;
-    return peer.uid == getuid();
+// The executable's folder, with a trailing '/'.
+std::string ProgramFolder() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "./";
+    const std::string exe(path, size_t(n));
+    return exe.substr(0, exe.rfind('/') + 1);
+}
+
+// The plug-in stays loaded for the process's life: a passed-over show's server outlives
+// its channel.
+std::unique_ptr<LocalChannel> LoadChannel() {
+    static void* const library = dlopen((ProgramFolder() + kLocalChannelPlugin).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) return nullptr;
+    const auto make = reinterpret_cast<MakeLocalChannelFunction>(dlsym(library, kMakeLocalChannel));
+    return std::unique_ptr<LocalChannel>(make ? make(kLocalChannelVersion) : nullptr);
 }
 }  // namespace
 
@@ -49,13 +56,9 @@ InstanceGuard::~InstanceGuard() {
     // same path, and closing a server removes whatever file is there. A show that was
     // passed over (its socket already replaced by a newer show's) leaves the server open
     // for the process's end to close, so the newer show stays reachable.
-    if (Server) {
-        if (SocketFileIsOurs()) {
-            delete Server;
-        } else {
-            Server->setParent(nullptr);
-        }
-        Server = nullptr;
+    if (Channel) {
+        Channel->Close(SocketFileIsOurs());
+        Channel.reset();
     }
     // The lock file is removed with Lock.
 }
@@ -70,7 +73,7 @@ QString InstanceGuard::LockFilePath() { return KeyedName("lock"); }
 QString InstanceGuard::SocketPath() { return KeyedName("socket"); }
 
 bool InstanceGuard::HoldsLock() const { return Lock && Lock->isLocked(); }
-bool InstanceGuard::Listening() const { return Server && Server->isListening(); }
+bool InstanceGuard::Listening() const { return Channel && Channel->Listening(); }
 
 bool InstanceGuard::TryLock() {
     if (!Lock) {
@@ -82,10 +85,21 @@ bool InstanceGuard::TryLock() {
 }
 
 void InstanceGuard::Acquire(int waitMs) {
-    if (!TryLock() && AskRunningShowToEnd()) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!TryLock() && waited.elapsed() < waitMs) QThread::msleep(kPollMs);
+    TakeLock(waitMs);
+    Listen();
+}
+
+void InstanceGuard::TakeLock(int waitMs) {
+    QElapsedTimer waited;
+    waited.start();
+    if (!TryLock()) {
+        // The running show may be still starting and not listen yet: it is asked again
+        // until it answers, lets its lock go, or the wait runs out.
+        bool asked = false;
+        while (!(asked = AskRunningShowToEnd()) && !TryLock() && waited.elapsed() < waitMs) QThread::msleep(kPollMs);
+        if (asked) {
+            while (!TryLock() && waited.elapsed() < waitMs) QThread::msleep(kPollMs);
+        }
     }
     if (!HoldsLock() && !LockRetry) {
         LockRetry = new QTimer(this);
@@ -94,52 +108,21 @@ void InstanceGuard::Acquire(int waitMs) {
         });
         LockRetry->start(kRetryMs);
     }
-    Listen();
 }
 
-// False when no running show answers: it is still starting, or hangs; nothing to wait for.
+// False when no running show answers: it is still starting, or hangs.
 bool InstanceGuard::AskRunningShowToEnd() {
-    QLocalSocket socket;
-    socket.connectToServer(SocketPath());
-    if (!socket.waitForConnected(kConnectMs)) return false;
-    socket.write(kEndRequest);
-    const bool sent = socket.waitForBytesWritten(kConnectMs);
-    socket.disconnectFromServer();
-    return sent;
+    if (!Channel) Channel = LoadChannel();
+    return Channel && Channel->AskToEnd(SocketPath(), kConnectMs);
 }
 
 void InstanceGuard::Listen() {
     if (Listening()) return;
-    if (!Server) {
-        Server = new QLocalServer(this);
-        Server->setSocketOptions(QLocalServer::UserAccessOption);
-        connect(Server, &QLocalServer::newConnection, this, &InstanceGuard::OnNewConnection);
-    }
-    // A socket left behind is a crashed show's, or one that did not end when asked.
-    QLocalServer::removeServer(SocketPath());
-    if (!Server->listen(SocketPath())) return;
+    if (!Channel) Channel = LoadChannel();
+    if (!Channel || !Channel->Listen(SocketPath(), [this] { emit EndRequested(); })) return;
     struct stat info{};
     if (stat(QFile::encodeName(SocketPath()).constData(), &info) == 0) {
         SocketDevice = info.st_dev;
         SocketInode = info.st_ino;
-    }
-}
-
-void InstanceGuard::OnNewConnection() {
-    while (QLocalSocket* socket = Server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!PeerIsSameUser(*socket)) {
-            socket->abort();
-            continue;
-        }
-        auto read = [this, socket] {
-            while (socket->canReadLine()) {
-                if (socket->readLine() == kEndRequest) emit EndRequested();
-            }
-            // A peer that sends anything but short lines is not one of ours.
-            if (socket->bytesAvailable() > 64) socket->abort();
-        };
-        connect(socket, &QLocalSocket::readyRead, this, read);
-        read();
     }
 }

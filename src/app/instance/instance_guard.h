@@ -1,15 +1,17 @@
 // One show per user at a time. The running show holds a lock file in the user's runtime
 // folder and listens on a local socket beside it, reachable by the same user only. A new
 // start that finds the lock held asks the running show to end (as its Escape key would),
-// waits for the lock a while, and starts its own show whether or not the old one has gone.
-// A lock left by a crashed process is taken over at once.
+// asking again while that show is still starting and does not listen yet, waits for the
+// lock a while, and starts its own show whether or not the old one has gone. A lock left
+// by a crashed process is taken over at once. The socket's side is in a plug-in
+// (local_channel.h), loaded when it is first needed.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <memory>
 
-class QLocalServer;
+class LocalChannel;
 class QLockFile;
 class QTimer;
 
@@ -23,6 +25,10 @@ public:
     // to `waitMs` for its lock. Then listens for later starts. Never fails: without the lock
     // the show still runs, and takes the lock as soon as the old show lets it go.
     void Acquire(int waitMs = 5000);
+    // The same in two halves: the lock (and the hand-over) first, the listening later
+    // (the show listens once its first picture is on the screen).
+    void TakeLock(int waitMs = 5000);
+    void Listen();
 
     bool HoldsLock() const;
     bool Listening() const;
@@ -37,13 +43,11 @@ signals:
 
 private:
     bool TryLock();
-    static bool AskRunningShowToEnd();
-    void Listen();
-    void OnNewConnection();
+    bool AskRunningShowToEnd();
     bool SocketFileIsOurs() const;
 
     std::unique_ptr<QLockFile> Lock;
-    QLocalServer* Server = nullptr;
+    std::unique_ptr<LocalChannel> Channel;
     // The socket file this show made, by device and inode: a newer show that was not
     // willing to wait replaces it with its own at the same path.
     unsigned long long SocketDevice = 0;

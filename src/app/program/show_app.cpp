@@ -80,7 +80,11 @@ bool CShowApp::Start() {
         if (ShowWindow) ShowWindow->OnEndRequested();
     });
     // Another show ends before this one begins (or after 5 s, whichever comes first).
-    Guard.Acquire(5000);
+    Guard.TakeLock(5000);
+    // Later starts are listened for from the first turn of an event loop: once the first
+    // picture is on the screen, or as soon as anything before it waits (a message, the
+    // dates of an album, a slow read). Until then a new start keeps asking.
+    QTimer::singleShot(0, &Guard, [this] { Guard.Listen(); });
     // The dialogs' skin: DLG_P1.jpg ... DLG_P4.jpg from the program folder or its Resource/
     // (the skin's own rule, applied there once).
     SetupSkin(LoadString(501), Folder);

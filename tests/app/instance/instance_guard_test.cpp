@@ -140,6 +140,30 @@ private slots:
         peer.waitForFinished();
     }
 
+    // A running show that has its lock but does not listen yet (it is still starting): a
+    // new start keeps asking, and once the show listens it is asked to end and the new
+    // start has its lock.
+    void showStillStartingIsAskedOnceItListens() {
+        auto guard = std::make_unique<InstanceGuard>();
+        guard->TakeLock();
+        QVERIFY(guard->HoldsLock());
+        QVERIFY(!guard->Listening());
+        QSignalSpy asked(guard.get(), &InstanceGuard::EndRequested);
+        QProcess peer;
+        peer.start(peerPath, {"--wait", QString::number(kLongWaitMs)});
+        QVERIFY(peer.waitForStarted(kLongWaitMs));
+        QTest::qWait(300);
+        QVERIFY(!peer.canReadLine());  // still asking, not started on its own
+        guard->Listen();
+        QVERIFY(guard->Listening());
+        QVERIFY(asked.wait(kLongWaitMs));
+        guard.reset();  // the show ends
+        QVERIFY(peer.waitForReadyRead(kLongWaitMs));
+        QVERIFY(peer.readLine().startsWith("listening 1"));
+        peer.kill();
+        peer.waitForFinished();
+    }
+
     // A show that does not end in time: the new start goes on without the lock, takes the
     // socket over, and gets the lock later once the old show is gone.
     void showThatDoesNotEndIsWaitedForThenPassed() {
