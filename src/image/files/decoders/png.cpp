@@ -8,37 +8,14 @@
 #include <vector>
 
 #include "decode.h"
+#include "png_read_ahead.h"
+#include "png_stream.h"
 
 namespace decoders {
 namespace {
 
-// The file read ahead in large pieces: libpng asks for a few kilobytes at a time.
-struct ReadAhead {
-    FileCursor File;
-    std::vector<uint8_t> Held;
-    size_t At = 0;
-    // Copies up to `bytes` from the position on; returns how many there were.
-    size_t Take(uint8_t* out, size_t bytes) {
-        constexpr size_t kPiece = size_t(1) << 18;
-        size_t done = 0;
-        while (done < bytes) {
-            if (At == Held.size()) {
-                if (bytes - done >= kPiece) return done + File.Take(out + done, bytes - done);
-                Held.resize(kPiece);
-                Held.resize(File.Take(Held.data(), kPiece));
-                At = 0;
-                if (Held.empty()) break;
-            }
-            const size_t n = std::min(bytes - done, Held.size() - At);
-            std::memcpy(out + done, Held.data() + At, n);
-            At += n, done += n;
-        }
-        return done;
-    }
-};
-
 void ReadCallback(png_structp png, png_bytep out, png_size_t bytes) {
-    if (static_cast<ReadAhead*>(png_get_io_ptr(png))->Take(out, bytes) < bytes) png_error(png, "truncated");
+    if (static_cast<PngReadAhead*>(png_get_io_ptr(png))->Take(out, bytes) < bytes) png_error(png, "truncated");
 }
 
 void Silent(png_structp, png_const_charp) {}
@@ -47,7 +24,7 @@ void Fail(png_structp png, png_const_charp) { longjmp(png_jmpbuf(png), 1); }
 bool Probe(const uint8_t* h, size_t n) { return n >= 8 && png_sig_cmp(h, 0, 8) == 0; }
 
 // Reads up to the first row; an error jumps to the caller's setjmp.
-void ReadInfo(png_structp png, png_infop pi, ReadAhead& reader) {
+void ReadInfo(png_structp png, png_infop pi, PngReadAhead& reader) {
     png_set_read_fn(png, &reader, ReadCallback);
     png_set_user_limits(png, kMaxSide, kMaxSide);
     png_read_info(png, pi);
@@ -62,14 +39,16 @@ bool ReadPrimaries(png_structp png, png_infop pi, ColourDescription& colour) {
     return true;
 }
 
-// One decoding pass: header only, or header and rows into the target.
-bool Decode(const Source& source, Info* info, const Target* target) {
+// One decoding pass: header only, or header and rows into the target. `wholeStream`: the
+// rows may be read as one stream (png_stream.h) where the picture is of a kind it covers;
+// when it does not take the file, the read starts again through libpng alone.
+bool Decode(const Source& source, Info* info, const Target* target, bool wholeStream = false) {
     // The file is read as libpng asks for it, the rows decoded straight into the picture.
     if (source.Fd < 0 || source.Size < 8) return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Silent);
     if (!png) return false;
     png_infop pi = png_create_info_struct(png);
-    ReadAhead reader{FileCursor{&source}, {}, 0};
+    PngReadAhead reader{FileCursor{&source}, {}, 0};
     // Everything that lives across the error jump is made before it.
     std::vector<uint8_t> row;
     std::vector<uint8_t> image;  // only for transparent interlaced pictures
@@ -126,6 +105,11 @@ bool Decode(const Source& source, Info* info, const Target* target) {
         if (png_get_pHYs(png, pi, &xr, &yr, &unit) && unit == PNG_RESOLUTION_METER)
             info->XResolution = int32_t(xr), info->YResolution = int32_t(yr);
     }
+    if (target && wholeStream && PngStreamCovers(colour, depth, interlace != PNG_INTERLACE_NONE, keyed)) {
+        const bool read = ReadPngStream(reader, PngStreamKind{w, h, colour, depth}, *target);
+        png_destroy_read_struct(&png, &pi, nullptr);
+        return read || Decode(source, info, target);
+    }
     if (target) {
         if (target->Width != int(w) || target->Height != int(h) || target->BitCount != 8 * outBytes)
             longjmp(png_jmpbuf(png), 1);
@@ -161,7 +145,7 @@ bool Decode(const Source& source, Info* info, const Target* target) {
 }
 
 bool ReadHeader(const Source& source, Info& info) { return Decode(source, &info, nullptr); }
-bool ReadPixels(const Source& source, const Target& target) { return Decode(source, nullptr, &target); }
+bool ReadPixels(const Source& source, const Target& target) { return Decode(source, nullptr, &target, true); }
 
 // sRGB chunk, else the iCCP profile, else cHRM and gAMA (a gAMA alone has BT.709's
 // primaries: sRGB's).
@@ -170,7 +154,7 @@ bool ReadColour(const Source& source, ColourDescription& colour) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Silent);
     if (!png) return false;
     png_infop pi = png_create_info_struct(png);
-    ReadAhead reader{FileCursor{&source}, {}, 0};
+    PngReadAhead reader{FileCursor{&source}, {}, 0};
     ColourDescription found;  // made before the error jump
     if (!pi || setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, pi ? &pi : nullptr, nullptr);
