@@ -30,7 +30,7 @@ struct Read {
 
 // The file read as the program reads it (the rows a read leaves are black), through the
 // route or through libpng alone.
-Read ReadPng(const std::string& path, bool wholeStream) {
+Read ReadPng(const std::string& path, bool wholeStream, uint8_t fill = 0x5A) {
     decoders::PngWholeStream = wholeStream;
     Read r;
     const int fd = open(path.c_str(), O_RDONLY);
@@ -41,7 +41,7 @@ Read ReadPng(const std::string& path, bool wholeStream) {
         r.Width = info.Width, r.Height = info.Height;
         const int bits = info.Type == ZISM_24BIT ? 24 : 8;
         const int64_t rowBytes = (int64_t(info.Width) * bits / 8 + 3) / 4 * 4;
-        r.Bits.assign(size_t(rowBytes * info.Height), 0x5A);
+        r.Bits.assign(size_t(rowBytes * info.Height), fill);
         const decoders::Target target{r.Bits.data(), info.Width, info.Height, bits, rowBytes, true};
         r.Pixels = decoders::ReadEveryRow(decoders::PngFormat(), source, target, 8);
     }
@@ -374,6 +374,24 @@ TEST_F(PngStreamTest, DamagedAndUnusualFilesAreLeftToLibpng) {
         const std::string path = dir + "d.png";
         ASSERT_TRUE(WriteBytes(path, c.File)) << c.Name;
         EXPECT_FALSE(SameAsLibpng(path, c.Name)) << c.Name << ": read as one stream";
+    }
+}
+
+// libpng's interlaced passes each write their own pixels of a row: in a file that ends in
+// a later pass, the pixels not reached are black, whatever the memory held before.
+TEST_F(PngStreamTest, InterlacedFileCutShortLeavesTheUnreadPixelsBlack) {
+    const std::string whole = dir + "i.png", cut = dir + "cut.png";
+    for (const Kind& kind : {Kind{"RGB", 2, 8, PNG_ALL_FILTERS, true}, Kind{"grey", 0, 8, PNG_ALL_FILTERS, true}}) {
+        ASSERT_TRUE(WriteKind(whole, kind));
+        std::FILE* f = std::fopen(whole.c_str(), "rb");
+        Bytes bytes(1 << 20);
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+        std::fclose(f);
+        bytes.resize(bytes.size() * 3 / 4);  // into the last pass, which holds half the pixels
+        ASSERT_TRUE(WriteBytes(cut, bytes));
+        const Read a = ReadPng(cut, true, 0x5A), b = ReadPng(cut, true, 0xA5);
+        EXPECT_TRUE(a.Header) << kind.Name;
+        EXPECT_TRUE(a.Bits == b.Bits) << kind.Name << ": the memory's bytes show through";
     }
 }
 

@@ -115,7 +115,12 @@ bool Decode(const Source& source, Info* info, const Target* target, bool wholeSt
             longjmp(png_jmpbuf(png), 1);
         const int channels = int(png_get_channels(png, pi));
         if (!alpha) {
-            // Rows straight into the picture; interlaced passes refine them in place.
+            // Rows straight into the picture; interlaced passes refine them in place. Each
+            // pass writes only its own pixels of a row, so an interlaced picture starts
+            // black: a file that ends in a later pass leaves those pixels black, not
+            // whatever the memory held (nor the marks of the rows left unwritten).
+            if (passes > 1)
+                for (png_uint_32 y = 0; y < h; ++y) std::memset(target->Row(int(y)), 0, rowBytes);
             for (int pass = 0; pass < passes; ++pass)
                 for (png_uint_32 y = 0; y < h; ++y) png_read_row(png, target->Row(int(y)), nullptr);
         } else {
