@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
+#include <turbojpeg.h>
 
 #include "temp_folder_test.h"
 #include "image/fixtures.h"
@@ -29,6 +31,11 @@ using namespace fixtures;
 
 class Formats : public TempFolderTest {
 protected:
+};
+
+struct Decompressor {
+    tjhandle Handle = tjInitDecompress();
+    ~Decompressor() { tjDestroy(Handle); }
 };
 
 // Solid 8 x 8 blocks, each of its own colour, so that a lossy codec keeps every block's
@@ -198,6 +205,123 @@ TEST_F(Formats, DngPreviewWhenLargeEnoughInEveryOrientation) {
         ASSERT_TRUE(LoadWithCommonDecoder(im, path));
         ExpectOriented(im, blocks, 48, 32, orientation, 24);
     }
+}
+
+// The JPEG preview inside a DNG as libtiff wrote it: one strip, a whole JPEG of its own.
+std::vector<uint8_t> JpegInside(const std::vector<uint8_t>& file) {
+    for (size_t i = 0; i + 3 <= file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0xD8 && file[i + 2] == 0xFF)
+            for (size_t j = i + 2; j + 2 <= file.size(); ++j)
+                if (file[j] == 0xFF && file[j + 1] == 0xD9) return {file.begin() + long(i), file.begin() + long(j + 2)};
+    return {};
+}
+
+// The picture's pixels, top row first, blue, green, red.
+std::vector<uint8_t> PixelsOf(const ZIsm& im) {
+    std::vector<uint8_t> bgr;
+    for (int y = 0; y < im.Height; ++y)
+        for (int x = 0; x < im.Width(); ++x) {
+            const uint64_t p = ModelGet(im, x, y);
+            bgr.insert(bgr.end(), {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16)});
+        }
+    return bgr;
+}
+
+// A JPEG preview is read by the JPEG route at the reduced size the view needs, and turned
+// as the camera says (not as the preview's own EXIF block would): the very pixels the JPEG
+// route gives for the preview as a file, read at the same scale. At full size they are
+// TurboJPEG's decode of the preview, as the preview was always decoded. Other previews and
+// the demosaic have no reduced sizes: they are read whole.
+TEST_F(Formats, DngPreviewReadAtTheReducedSizeTheViewNeeds) {
+    const int pw = 160, ph = 120;  // the preview's own size; the sensor's half size is 80 x 60
+    const struct {
+        const char* Name;
+        bool Jpeg;
+        int NeedLong;  // the least long side asked for (0: a full read)
+        int Scale;     // what is read, in eighths
+    } cases[] = {
+        {"JPEG, 1/8", true, 20, 1}, {"JPEG, 1/4", true, 21, 2},  {"JPEG, 1/2", true, 80, 4},
+        {"JPEG, whole", true, 81, 8}, {"JPEG, no reduced read", true, 0, 8}, {"RGB: whole", false, 20, 8},
+    };
+    Decompressor tj;
+    for (const auto& c : cases)
+        for (const int orientation : {1, 2, 3, 6, 8}) {
+            SCOPED_TRACE(std::string(c.Name) + ", orientation " + std::to_string(orientation));
+            const std::string path = dir + "r" + std::to_string(orientation) + ".dng";
+            ASSERT_TRUE(WriteDng(path, Sensor(160, 120), 160, 120, orientation, Blocks(pw, ph), pw, ph, c.Jpeg));
+            ReducedRead read;
+            if (c.NeedLong > 0)
+                read.AtLeast = [&](int w, int h, int& minWidth, int& minHeight) {
+                    minWidth = w >= h ? c.NeedLong : 0, minHeight = w >= h ? 0 : c.NeedLong;
+                };
+            ZIsm im;
+            ASSERT_TRUE(LoadWithCommonDecoder(im, path, read));
+            EXPECT_EQ(read.Scale, c.Scale);
+            const bool swapped = orientation >= 5;
+            EXPECT_EQ(read.OwnWidth, swapped ? ph : pw);
+            EXPECT_EQ(read.OwnHeight, swapped ? pw : ph);
+            const int w = (pw * c.Scale + 7) / 8, h = (ph * c.Scale + 7) / 8;
+            if (!c.Jpeg) {
+                ExpectOriented(im, Blocks(pw, ph), pw, ph, orientation, 0);
+                continue;
+            }
+            const std::vector<uint8_t> jpeg = JpegInside(ReadBytes(path));
+            ASSERT_FALSE(jpeg.empty());
+            std::vector<uint8_t> expected(size_t(w) * h * 3);
+            if (c.Scale == 8) {
+                ASSERT_EQ(tjDecompress2(tj.Handle, jpeg.data(), jpeg.size(), expected.data(), w, w * 3, h, TJPF_BGR, 0), 0);
+            } else {
+                ASSERT_TRUE(WriteBytes(dir + "preview.jpg", jpeg));
+                ReducedRead same;
+                same.AtLeast = [&](int, int, int& minWidth, int& minHeight) { minWidth = w, minHeight = h; };
+                ZIsm file;
+                ASSERT_TRUE(LoadWithCommonDecoder(file, dir + "preview.jpg", same));
+                ASSERT_EQ(same.Scale, c.Scale);
+                expected = PixelsOf(file);
+            }
+            ExpectOriented(im, expected, w, h, orientation, 0);
+        }
+    // The demosaic, asked for less, is read whole.
+    ASSERT_TRUE(WriteDng(dir + "d.dng", Sensor(64, 48), 64, 48, 1));
+    ReducedRead read;
+    read.AtLeast = [](int, int, int& minWidth, int& minHeight) { minWidth = 4, minHeight = 3; };
+    ZIsm im;
+    ASSERT_TRUE(LoadWithCommonDecoder(im, dir + "d.dng", read));
+    EXPECT_EQ(read.Scale, 8);
+    EXPECT_EQ(im.Width(), 32);
+}
+
+// A file rewritten in place between two reads is read as it is now, however soon after.
+TEST_F(Formats, DngReadAsItIsNowAfterItWasRewritten) {
+    const std::string path = dir + "a.dng";
+    ZIsm im;
+    for (const int width : {48, 64, 56}) {
+        SCOPED_TRACE(width);
+        ASSERT_TRUE(WriteDng(path, Sensor(64, 48), 64, 48, 1, Blocks(width, 32), width, 32, true));
+        ASSERT_TRUE(LoadWithCommonDecoder(im, path));
+        ExpectOriented(im, Blocks(width, 32), width, 32, 1, 24);
+    }
+    // The preview's first quantisation step changed: a file of the same size whose rows
+    // decode otherwise.
+    Decompressor tj;
+    auto decoded = [&](const std::vector<uint8_t>& file) {
+        const std::vector<uint8_t> jpeg = JpegInside(file);
+        std::vector<uint8_t> bgr(56 * 32 * 3);
+        EXPECT_EQ(tjDecompress2(tj.Handle, jpeg.data(), jpeg.size(), bgr.data(), 56, 56 * 3, 32, TJPF_BGR, 0), 0);
+        return bgr;
+    };
+    std::vector<uint8_t> dng = ReadBytes(path);
+    const std::vector<uint8_t> before = decoded(dng);
+    ExpectOriented(im, before, 56, 32, 1, 0);
+    const uint8_t table[2] = {0xFF, 0xDB};
+    const auto at = std::search(dng.begin(), dng.end(), table, table + 2);
+    ASSERT_LT(at + 5, dng.end());
+    at[5] = uint8_t(at[5] + 5);
+    ASSERT_TRUE(WriteBytes(path, dng));
+    const std::vector<uint8_t> after = decoded(dng);
+    ASSERT_NE(after, before);
+    ASSERT_TRUE(LoadWithCommonDecoder(im, path));
+    ExpectOriented(im, after, 56, 32, 1, 0);
 }
 
 TEST_F(Formats, DngDemosaicedAtHalfSizeInEveryOrientation) {
@@ -451,6 +575,9 @@ TEST_F(Formats, DamagedAndOversizedFilesAreRefused) {
             ASSERT_TRUE(WriteBytes(dir + "bad", bad));
             ZIsm im;
             LoadWithCommonDecoder(im, dir + "bad");  // whatever it says, it must not crash
+            ReducedRead eighth;  // nor read at a reduced size
+            eighth.AtLeast = [](int w, int h, int& minWidth, int& minHeight) { minWidth = w / 8, minHeight = h / 8; };
+            LoadWithCommonDecoder(im, dir + "bad", eighth);
             const std::string own = dir + "bad." + name.substr(2);
             ASSERT_TRUE(WriteBytes(own, bad));
             LoadFile(im, own);

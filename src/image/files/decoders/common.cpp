@@ -43,17 +43,18 @@ std::vector<uint8_t> Bytes::TakeBuffer() {
 
 Bytes Source::ReadAll(size_t extra) const { return ReadFirst(Size, extra); }
 
-Bytes Source::ReadFirst(int64_t length, size_t extra) const {
+Bytes Source::ReadFirst(int64_t length, size_t extra) const { return ReadRange(0, std::min(length, Size), extra); }
+
+Bytes Source::ReadRange(int64_t offset, int64_t length, size_t extra) const {
     Bytes bytes;
-    length = std::min(length, Size);
-    if (Fd < 0 || length <= 0 || length > (int64_t(1) << 31)) return bytes;
+    if (Fd < 0 || offset < 0 || length <= 0 || length > (int64_t(1) << 31) || offset > Size - length) return bytes;
     if (!spare.empty()) {
         bytes.Copy = std::move(spare.back());
         spare.pop_back();
     }
     bytes.Copy.reserve(static_cast<size_t>(length) + extra);
     bytes.Copy.resize(static_cast<size_t>(length));
-    if (!ReadAt(0, bytes.Copy.data(), bytes.Copy.size())) {
+    if (!ReadAt(offset, bytes.Copy.data(), bytes.Copy.size())) {
         bytes.Copy.clear();
         return bytes;
     }

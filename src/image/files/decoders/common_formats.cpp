@@ -62,12 +62,23 @@ bool RawThenTiffPixels(const Source& source, const Target& target) {
     return t && t->ReadPixels(source, target);
 }
 
+// Reduced sizes: libraw's JPEG previews only (a picture that libtiff reads is read whole).
+bool RawScaledHeader(const Source& source, Info& info, int scale) {
+    const Format* r = Load(raw);
+    return r && r->ReadHeaderScaled && r->ReadHeaderScaled(source, info, scale);
+}
+
+bool RawScaledPixels(const Source& source, const Target& target, int scale) {
+    const Format* r = Load(raw);
+    return r && r->ReadPixelsScaled && r->ReadPixelsScaled(source, target, scale);
+}
+
 bool RawThenTiffColour(const Source&, ColourDescription& colour) {
     colour = ColourDescription();
     return true;
 }
 
-const Format rawThenTiff{"tiff", nullptr, RawThenTiffHeader, RawThenTiffPixels, nullptr, nullptr, RawThenTiffColour};
+const Format rawThenTiff{"tiff", nullptr, RawThenTiffHeader, RawThenTiffPixels, RawScaledHeader, RawScaledPixels, RawThenTiffColour};
 
 // The first bytes of each format, as its decoder probes them, in the order they are tried.
 bool IsJpeg(const uint8_t* h, size_t n) { return n >= 3 && h[0] == 0xFF && h[1] == 0xD8 && h[2] == 0xFF; }

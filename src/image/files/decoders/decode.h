@@ -80,6 +80,8 @@ struct Source {
     Bytes ReadAll(size_t extra = 0) const;
     // The file's first `bytes` bytes (all of it when it is shorter).
     Bytes ReadFirst(int64_t bytes, size_t extra = 0) const;
+    // The `bytes` bytes from `offset` on; empty when the file does not hold them all.
+    Bytes ReadRange(int64_t offset, int64_t bytes, size_t extra = 0) const;
     bool ReadAt(int64_t offset, void* to, size_t bytes) const;
 };
 

@@ -24,6 +24,7 @@
 #include "jpeg_census.h"
 #include "jpeg_colour.h"
 #include "jpeg_eighth.h"
+#include "jpeg_embedded.h"
 #include "parallel_rows.h"
 
 namespace decoders {
@@ -73,10 +74,14 @@ struct Parsed {
     // TurboJPEG refused the header and libjpeg read it (sampling factors that TurboJPEG
     // has no name for, such as 3x1 or 4x2): decoded row by row through libjpeg, as colour.
     bool ThroughLibjpeg = false;
+    // Grey delivered as colour all the same (a camera RAW's preview, whose reader says colour).
+    bool AsColour = false;
     // The decoded size, before any turn.
     int OutWidth() const { return ScaledSide(Width, Scale); }
     int OutHeight() const { return ScaledSide(Height, Scale); }
     bool Inked() const { return Colour == TJCS_CMYK || Colour == TJCS_YCCK; }
+    // A grey picture stays grey unless it must be turned (or goes through libjpeg).
+    bool Grey() const { return Colour == TJCS_GRAY && !SwapsSides(Orientation) && !ThroughLibjpeg && !AsColour; }
 };
 
 bool ValidScale(int scale) { return scale == 1 || scale == 2 || scale == 4 || scale == 8; }
@@ -166,6 +171,13 @@ Parsing Parse(tjhandle tj, const Bytes& d, Parsed& p, int scale, bool whole) {
     return refused;
 }
 
+// The type and size of the picture delivered.
+void Deliver(const Parsed& p, Info& info) {
+    info.Type = p.Grey() ? ZISM_8BIT_GREY : ZISM_24BIT;
+    info.Width = SwapsSides(p.Orientation) ? p.OutHeight() : p.OutWidth();
+    info.Height = SwapsSides(p.Orientation) ? p.OutWidth() : p.OutHeight();
+}
+
 bool ReadHeaderScaled(const Source& source, Info& info, int scale) {
     Decompressor tj;
     Parsed p;
@@ -183,11 +195,7 @@ bool ReadHeaderScaled(const Source& source, Info& info, int scale) {
         parsed = Parse(tj.Handle, d, p, scale, true);
     }
     if (parsed != Parsing::Read) return false;
-    // A grey picture stays grey unless it must be turned (or goes through libjpeg).
-    const bool grey = p.Colour == TJCS_GRAY && !SwapsSides(p.Orientation) && !p.ThroughLibjpeg;
-    info.Type = grey ? ZISM_8BIT_GREY : ZISM_24BIT;
-    info.Width = SwapsSides(p.Orientation) ? p.OutHeight() : p.OutWidth();
-    info.Height = SwapsSides(p.Orientation) ? p.OutWidth() : p.OutHeight();
+    Deliver(p, info);
     return true;
 }
 
@@ -318,13 +326,16 @@ bool ReadInBands(const Bytes& d, const Parsed& p, const Target& t) {
         });
 }
 
-bool ReadPixelsScaled(const Source& source, const Target& t, int scale) {
-    // At 1/8 the buffer has room for the 1/8 decoder to work in it.
-    Bytes d = source.ReadAll(scale == 1 ? kEighthSlack : 0);
+// The rows of a JPEG at `scale` eighths; `read(tj, d, p, extra)` reads its bytes into `d`
+// (with `extra` bytes of capacity past them) and parses them into `p`.
+template <class Read>
+bool DecodeScaled(Read read, const Target& t, int scale) {
     Decompressor tj;
+    Bytes d;
     Parsed p;
-    if (Parse(tj.Handle, d, p, scale, true) != Parsing::Read) return false;
-    const bool grey = p.Colour == TJCS_GRAY && !SwapsSides(p.Orientation) && !p.ThroughLibjpeg;
+    // At 1/8 the buffer has room for the 1/8 decoder to work in it.
+    if (!read(tj.Handle, d, p, scale == 1 ? kEighthSlack : 0)) return false;
+    const bool grey = p.Grey();
     const int pixelFormat = grey ? TJPF_GRAY : TJPF_BGR;
     const int bytesPerPixel = grey ? 1 : 3;
     const int width = SwapsSides(p.Orientation) ? p.OutHeight() : p.OutWidth();
@@ -334,9 +345,8 @@ bool ReadPixelsScaled(const Source& source, const Target& t, int scale) {
     if (d.empty()) {
         // The 1/8 decoder met damage after it had worked in the file's bytes: libjpeg reads
         // the file again, as it is now.
-        d = source.ReadAll();
         Parsed again;
-        if (Parse(tj.Handle, d, again, scale, true) != Parsing::Read || again.Width != p.Width ||
+        if (!read(tj.Handle, d, again, 0) || again.Width != p.Width ||
             again.Height != p.Height || again.Colour != p.Colour || again.Orientation != p.Orientation ||
             again.ThroughLibjpeg != p.ThroughLibjpeg)
             return false;
@@ -358,7 +368,26 @@ bool ReadPixelsScaled(const Source& source, const Target& t, int scale) {
     return true;
 }
 
+bool ReadPixelsScaled(const Source& source, const Target& t, int scale) {
+    return DecodeScaled(
+        [&](tjhandle tj, Bytes& d, Parsed& p, size_t extra) {
+            d = source.ReadAll(extra);
+            return Parse(tj, d, p, scale, true) == Parsing::Read;
+        },
+        t, scale);
+}
+
 bool ReadPixels(const Source& source, const Target& t) { return ReadPixelsScaled(source, t, 8); }
+
+// The bytes of a JPEG inside a file, parsed and taken as `orientation` turns them.
+bool ParseEmbedded(tjhandle tj, const Source& file, int64_t offset, int64_t length, int orientation, int scale,
+                   size_t extra, Bytes& d, Parsed& p) {
+    if (orientation < 1 || orientation > 8) return false;
+    d = file.ReadRange(offset, length, extra);
+    if (int64_t(d.size()) != length || Parse(tj, d, p, scale, true) != Parsing::Read) return false;
+    p.Orientation = orientation, p.AsColour = true;
+    return true;
+}
 
 // The profile or EXIF colour space of the pixels delivered; CMYK and YCCK pictures are
 // brought to sRGB here, through their profile, and say nothing more.
@@ -380,6 +409,24 @@ bool ReadColour(const Source& source, ColourDescription& colour) {
     return true;
 }
 }  // namespace
+
+bool ReadEmbeddedJpegHeader(const Source& file, int64_t offset, int64_t length, int orientation, int scale, Info& info) {
+    Decompressor tj;
+    Bytes d;
+    Parsed p;
+    if (!ValidScale(scale) || !ParseEmbedded(tj.Handle, file, offset, length, orientation, scale, 0, d, p)) return false;
+    Deliver(p, info);
+    return true;
+}
+
+bool ReadEmbeddedJpegPixels(const Source& file, int64_t offset, int64_t length, int orientation, int scale,
+                            const Target& target) {
+    return DecodeScaled(
+        [&](tjhandle tj, Bytes& d, Parsed& p, size_t extra) {
+            return ParseEmbedded(tj, file, offset, length, orientation, scale, extra, d, p);
+        },
+        target, scale);
+}
 
 const Format& JpegFormat() {
     static const Format format{"jpeg", Probe, ReadHeader, ReadPixels, ReadHeaderScaled, ReadPixelsScaled, ReadColour};

@@ -6,21 +6,21 @@
 // long side, or at least as large as the half-size picture. The camera's orientation is
 // applied either way.
 //
-// The common decoder sees TIFF-structured RAW files (DNG, NEF, CR2, ARW, PEF) with the
-// same first bytes as plain TIFFs; TiffOrRawFormat sends such a file to libraw only when
-// its first directory says it is a camera's raw file (see CameraRawInTiff), and to libtiff
-// otherwise, or when libraw refuses it.
-//
 // libraw itself runs in a child process (see InChild): its crashes on damaged files are
-// refused pictures.
+// refused pictures. It runs there once a file to find out how the file is shown (the plan:
+// where its preview lies, of what kind and size, or the size of the demosaiced picture),
+// and the plan is kept for the next calls on the same file. A JPEG preview is then read
+// here, from its place in the file, by the JPEG route (jpeg_embedded.h), at the reduced
+// size the view needs (1/2, 1/4, 1/8) or whole; an RGB preview is copied from the file. Only
+// the demosaic runs libraw a second time, in a child again.
 #include <fcntl.h>
 #include <libraw/libraw.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
-#include <turbojpeg.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "decode.h"
+#include "jpeg_embedded.h"
 #include "library_limits.h"
 #include "raw_kind.h"
 
@@ -47,6 +48,8 @@ constexpr unsigned kMaxRawMemoryMb = 1024;
 // libraw's own stop (its progress callback) for a file that keeps it busy; the child process
 // it runs in is ended a little later (kChildLimitMs).
 constexpr auto kBudget = std::chrono::seconds(7);
+// Files larger than this are not read (as for every whole-file read).
+constexpr int64_t kMaxFileBytes = int64_t(1) << 31;
 
 bool Probe(const uint8_t* h, size_t n) { return TiffMagic(h, n) || RawOnlyMagic(h, n); }
 
@@ -62,8 +65,19 @@ int Cancel(void* data, enum LibRaw_progress, int, int) {
     return std::chrono::steady_clock::now() > *static_cast<std::chrono::steady_clock::time_point*>(data) ? 1 : 0;
 }
 
-// libraw with its preview's whereabouts: the preview's bytes are taken from the file here,
-// not through libraw's unpack_thumb, which in libraw 0.20 writes past its buffer on some
+// How a file is shown. Plain data: it comes back from the child through shared memory.
+struct Plan {
+    enum Kind : int32_t { kDemosaic, kJpeg, kRgb };
+    Kind Show = kDemosaic;
+    // A preview: its own size, before the orientation is applied. The demosaic: the
+    // picture's size as delivered (libraw turns it itself).
+    int32_t Width = 0, Height = 0;
+    int32_t Orientation = 1;  // a preview's, applied by us
+    int64_t Offset = 0, Length = 0;  // a preview's bytes in the file
+};
+
+// libraw with its preview's whereabouts: the preview's bytes are taken from the file, not
+// through libraw's unpack_thumb, which in libraw 0.20 writes past its buffer on some
 // damaged files (and reads previews that this decoder does not show anyway).
 class PreviewRaw : public LibRaw {
 public:
@@ -78,16 +92,29 @@ public:
     int64_t PreviewOffset() const { return libraw_internal_data.internal_data.toffset; }
 };
 
-struct Plan {
-    bool Preview = false;
-    int Width = 0, Height = 0;  // as delivered
-    int Orientation = 1;        // the preview's, applied by us; libraw turns a demosaic itself
+// The file mapped into the child's memory for libraw, which reads it as a buffer: only the
+// parts libraw reads are read. Private and writable, as a buffer of our own would be. A file
+// cut short under the mapping faults in the child, which is a refused picture.
+class Mapping {
+public:
+    explicit Mapping(const Source& file) {
+        if (file.Fd < 0 || file.Size <= 0 || file.Size > kMaxFileBytes) return;
+        void* at = mmap(nullptr, size_t(file.Size), PROT_READ | PROT_WRITE, MAP_PRIVATE, file.Fd, 0);
+        if (at != MAP_FAILED) Data = static_cast<uint8_t*>(at), Size = size_t(file.Size);
+    }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+    ~Mapping() {
+        if (Data) munmap(Data, Size);
+    }
+    uint8_t* Data = nullptr;
+    size_t Size = 0;
 };
 
 // One file opened in libraw; every call catches what libraw might throw.
 class Raw {
 public:
-    explicit Raw(const Bytes& d) : Data(d) {
+    Raw(const Source& file, const Mapping& data) : File(file), Data(data) {
         try {
             Lib.reset(new (std::nothrow) PreviewRaw());
         } catch (...) {
@@ -97,7 +124,7 @@ public:
 
     // Opens the file and decides how it is shown.
     bool MakePlan(Plan& plan) {
-        if (!Lib || Data.empty()) return false;
+        if (!Lib || !Data.Data) return false;
         try {
             Deadline = std::chrono::steady_clock::now() + kBudget;
             Lib->set_progress_handler(Cancel, &Deadline);
@@ -107,20 +134,17 @@ public:
             o.half_size = 1;
             o.output_bps = 8;
             o.use_camera_wb = 1;
-            if (Lib->open_buffer(const_cast<uint8_t*>(Data.data()), Data.size()) != LIBRAW_SUCCESS) return false;
+            if (Lib->open_buffer(Data.Data, Data.Size) != LIBRAW_SUCCESS) return false;
             const libraw_image_sizes_t& s = Lib->imgdata.sizes;
             if (!SaneSize(s.width, s.height)) return false;
+            plan = Plan();
             plan.Orientation = OrientationOfFlip(s.flip);
             const int halfLong = (std::max<int>(s.width, s.height) + 1) / 2;
-            int w = 0, h = 0;
-            if (PreviewSize(w, h) && std::max(w, h) >= std::min(kPreviewLongSide, halfLong)) {
-                plan.Preview = true;
-                plan.Width = SwapsSides(plan.Orientation) ? h : w;
-                plan.Height = SwapsSides(plan.Orientation) ? w : h;
+            if (FindPreview(plan) && std::max(plan.Width, plan.Height) >= std::min(kPreviewLongSide, halfLong))
                 return true;
-            }
             // The sensor data: bounded before libraw unpacks it.
-            if (!WithinWork(s.raw_width, s.raw_height, int64_t(Data.size()), kPixelsPerByte)) return false;
+            plan.Show = Plan::kDemosaic, plan.Width = plan.Height = 0, plan.Offset = plan.Length = 0;
+            if (!WithinWork(s.raw_width, s.raw_height, int64_t(Data.Size), kPixelsPerByte)) return false;
             Plain = true;
             return true;
         } catch (...) {
@@ -137,26 +161,6 @@ public:
         } catch (...) {
             return false;
         }
-    }
-
-    bool WritePreview(const Plan& plan, const Target& t) {
-        int w = 0, h = 0;
-        if (!PreviewSize(w, h) || t.Width != plan.Width || t.Height != plan.Height) return false;
-        std::unique_ptr<uint8_t[]> bgr(new (std::nothrow) uint8_t[size_t(w) * size_t(h) * 3]);
-        if (!bgr) return false;
-        if (Kind == PreviewRaw::kJpeg) {
-            tjhandle tj = tjInitDecompress();
-            const bool failed = !tj || tjDecompress2(tj, Preview, static_cast<unsigned long>(PreviewBytes), bgr.get(), w,
-                                                     w * 3, h, TJPF_BGR, 0) != 0;
-            const bool fatal = failed && (!tj || tjGetErrorCode(tj) == TJERR_FATAL);
-            if (tj) tjDestroy(tj);
-            if (fatal) return false;
-        } else {
-            for (size_t i = 0; i < size_t(w) * size_t(h); ++i)
-                bgr[3 * i] = Preview[3 * i + 2], bgr[3 * i + 1] = Preview[3 * i + 1], bgr[3 * i + 2] = Preview[3 * i];
-        }
-        WriteOriented(bgr.get(), w, h, int64_t(w) * 3, plan.Orientation, t);
-        return true;
     }
 
     bool WriteDemosaic(const Target& t) {
@@ -186,47 +190,36 @@ public:
     }
 
 private:
-    // The embedded preview's size, found on first use; false when there is none that can be
-    // shown (a JPEG that TurboJPEG reads, or 8-bit RGB lying in one piece).
-    bool PreviewSize(int& w, int& h) {
-        if (!PreviewTried) {
-            PreviewTried = true;
-            PreviewOk = FindPreview();
-        }
-        w = PreviewWidth, h = PreviewHeight;
-        return PreviewOk;
-    }
-
-    bool FindPreview() {
-        Kind = Lib->PreviewKind();
+    // The embedded preview that can be shown, into the plan: a JPEG that the JPEG route
+    // reads, or 8-bit RGB lying in one piece. False when there is none.
+    bool FindPreview(Plan& plan) {
+        const PreviewRaw::Kind kind = Lib->PreviewKind();
         const int64_t offset = Lib->PreviewOffset();
         const uint64_t length = Lib->imgdata.thumbnail.tlength;
-        if (Kind == PreviewRaw::kNone || offset <= 0 || uint64_t(offset) >= Data.size() || length == 0 ||
-            length > Data.size() - uint64_t(offset))
+        if (kind == PreviewRaw::kNone || offset <= 0 || uint64_t(offset) >= Data.Size || length == 0 ||
+            length > Data.Size - uint64_t(offset))
             return false;
-        Preview = Data.data() + offset, PreviewBytes = size_t(length);
-        if (Kind == PreviewRaw::kRgb) {
-            PreviewWidth = Lib->imgdata.thumbnail.twidth, PreviewHeight = Lib->imgdata.thumbnail.theight;
-            return SaneSize(PreviewWidth, PreviewHeight) && length == uint64_t(PreviewWidth) * PreviewHeight * 3;
+        plan.Offset = offset, plan.Length = int64_t(length);
+        const uint8_t* preview = Data.Data + offset;
+        if (kind == PreviewRaw::kRgb) {
+            plan.Show = Plan::kRgb;
+            plan.Width = Lib->imgdata.thumbnail.twidth, plan.Height = Lib->imgdata.thumbnail.theight;
+            return SaneSize(plan.Width, plan.Height) && length == uint64_t(plan.Width) * uint64_t(plan.Height) * 3;
         }
-        if (PreviewBytes < 4 || Preview[0] != 0xFF || Preview[1] != 0xD8) return false;
-        tjhandle tj = tjInitDecompress();
-        int sub = 0, space = 0;
-        const bool read = tj && tjDecompressHeader3(tj, Preview, static_cast<unsigned long>(PreviewBytes), &PreviewWidth,
-                                                    &PreviewHeight, &sub, &space) == 0;
-        if (tj) tjDestroy(tj);
+        if (length < 4 || preview[0] != 0xFF || preview[1] != 0xD8) return false;
+        plan.Show = Plan::kJpeg;
+        Info own;
+        if (!ReadEmbeddedJpegHeader(File, plan.Offset, plan.Length, 1, 8, own)) return false;
+        plan.Width = own.Width, plan.Height = own.Height;
         // A JPEG that claims far more pixels than its bytes can hold is damaged.
-        return read && WithinWork(PreviewWidth, PreviewHeight, int64_t(PreviewBytes), 1024);
+        return WithinWork(plan.Width, plan.Height, plan.Length, 1024);
     }
 
-    const Bytes& Data;
+    const Source& File;
+    const Mapping& Data;
     std::unique_ptr<PreviewRaw> Lib;
     std::chrono::steady_clock::time_point Deadline;
-    bool PreviewTried = false, PreviewOk = false, Plain = false;
-    PreviewRaw::Kind Kind = PreviewRaw::kNone;
-    const uint8_t* Preview = nullptr;  // in Data
-    size_t PreviewBytes = 0;
-    int PreviewWidth = 0, PreviewHeight = 0;
+    bool Plain = false;
 };
 
 // libraw 0.20 crashes on some damaged files (its TIFF parser and thumbnail reader write and
@@ -239,7 +232,7 @@ constexpr int kChildLimitMs = 8000;
 
 struct Answer {
     int32_t Done;  // 1 when the child finished its work
-    int32_t Width, Height;
+    Plan Found;
 };
 
 // Runs `work` (which fills the answer and the bytes after it) in a child; true when it
@@ -311,34 +304,92 @@ void Release(Answer* answer, size_t extraBytes) {
     if (answer) munmap(answer, sizeof(Answer) + extraBytes);
 }
 
-bool ReadRawHeader(const Bytes& d, Info& info) {
+// The plan of the last file planned on this thread, refusals included: a read asks for the
+// header several times (its own size, the reduced sizes, the palette) and then for the rows,
+// and libraw runs once for all of them. The file is known by its identity, size and times;
+// a file rewritten in place within the times' resolution could still match, so the rows are
+// read from the file as it is, and a preview that no longer parses as it did is refused.
+struct KnownFile {
+    bool Valid = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    int64_t Size = 0;
+    timespec Modified{}, Changed{};
+    bool Readable = false;
+    Plan Found;
+};
+thread_local KnownFile known;
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool PlanOf(const Source& source, Plan& plan) {
+    struct stat now {};
+    if (source.Fd < 0 || source.Size <= 0 || fstat(source.Fd, &now) != 0) return false;
+    if (known.Valid && known.Device == now.st_dev && known.Inode == now.st_ino && known.Size == source.Size &&
+        int64_t(now.st_size) == source.Size && SameTime(known.Modified, now.st_mtim) && SameTime(known.Changed, now.st_ctim)) {
+        plan = known.Found;
+        return known.Readable;
+    }
     Answer* answer = nullptr;
     const bool ok = InChild(0, [&](Answer& a, uint8_t*) {
-        Raw raw(d);
-        Plan plan;
-        if (!raw.MakePlan(plan) || (!plan.Preview && !raw.DemosaicSize(plan))) return false;
-        a.Width = plan.Width, a.Height = plan.Height;
+        const Mapping data(source);
+        Raw raw(source, data);
+        Plan found;
+        if (!raw.MakePlan(found) || (found.Show == Plan::kDemosaic && !raw.DemosaicSize(found))) return false;
+        a.Found = found;
         return true;
     }, answer);
-    if (!ok) return false;
-    info.Type = ZISM_24BIT;
-    info.Width = answer->Width;
-    info.Height = answer->Height;
+    if (ok) plan = answer->Found;
     Release(answer, 0);
-    return SaneSize(info.Width, info.Height);
+    known = {true, now.st_dev, now.st_ino, source.Size, now.st_mtim, now.st_ctim, ok, ok ? plan : Plan()};
+    return ok;
 }
 
-bool ReadRawPixels(const Bytes& d, const Target& t) {
-    if (t.BitCount != 24 || !SaneSize(t.Width, t.Height)) return false;
+// The picture's size as delivered, at `scale` eighths; false for a scale the plan does not
+// read (only a JPEG preview is read at reduced sizes).
+bool DeliveredSize(const Plan& plan, int scale, int& width, int& height) {
+    if (scale != 8 && (plan.Show != Plan::kJpeg || (scale != 1 && scale != 2 && scale != 4))) return false;
+    if (plan.Show == Plan::kDemosaic) {
+        width = plan.Width, height = plan.Height;
+    } else {
+        const int w = ScaledSide(plan.Width, scale), h = ScaledSide(plan.Height, scale);
+        width = SwapsSides(plan.Orientation) ? h : w;
+        height = SwapsSides(plan.Orientation) ? w : h;
+    }
+    return SaneSize(width, height);
+}
+
+bool ReadRawHeaderScaled(const Source& source, Info& info, int scale) {
+    Plan plan;
+    int width = 0, height = 0;
+    if (!PlanOf(source, plan) || !DeliveredSize(plan, scale, width, height)) return false;
+    info.Type = ZISM_24BIT;
+    info.Width = width, info.Height = height;
+    return true;
+}
+
+// An 8-bit RGB preview, copied from the file and turned.
+bool WriteRgbPreview(const Source& source, const Plan& plan, const Target& t) {
+    if (!SaneSize(plan.Width, plan.Height) || plan.Length != int64_t(plan.Width) * plan.Height * 3) return false;
+    Bytes bytes = source.ReadRange(plan.Offset, plan.Length);
+    std::vector<uint8_t> rgb = bytes.TakeBuffer();
+    if (int64_t(rgb.size()) != plan.Length) return false;
+    for (size_t i = 0; i < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);
+    WriteOriented(rgb.data(), plan.Width, plan.Height, int64_t(plan.Width) * 3, plan.Orientation, t);
+    return true;
+}
+
+// The sensor data demosaiced in a child, which opens the file in libraw again.
+bool WriteDemosaic(const Source& source, const Target& t) {
     const size_t rowBytes = size_t(t.Width) * 3, bytes = rowBytes * size_t(t.Height);
     Answer* answer = nullptr;
     const bool ok = InChild(bytes, [&](Answer&, uint8_t* pixels) {
-        Raw raw(d);
+        const Mapping data(source);
+        Raw raw(source, data);
         Plan plan;
         Target packed = t;  // the same picture, top-down and packed, in the shared memory
         packed.Bits = pixels, packed.RowBytes = int64_t(rowBytes), packed.BottomUp = false;
-        if (!raw.MakePlan(plan)) return false;
-        return plan.Preview ? raw.WritePreview(plan, packed) : raw.WriteDemosaic(packed);
+        return raw.MakePlan(plan) && plan.Show == Plan::kDemosaic && raw.WriteDemosaic(packed);
     }, answer);
     if (!ok) return false;
     const auto* pixels = reinterpret_cast<const uint8_t*>(answer + 1);
@@ -347,65 +398,29 @@ bool ReadRawPixels(const Bytes& d, const Target& t) {
     return true;
 }
 
-bool ReadHeader(const Source& source, Info& info) { return ReadRawHeader(source.ReadAll(), info); }
-bool ReadPixels(const Source& source, const Target& t) { return ReadRawPixels(source.ReadAll(), t); }
-
-// The common decoder's entry for TIFF-structured files and the raw-only containers.
-bool GoesToLibraw(const Bytes& d) { return decoders::GoesToLibraw(d.data(), d.size()); }
-
-bool EitherHeader(const Source& source, Info& info) {
-    {
-        const Bytes d = source.ReadAll();
-        if (GoesToLibraw(d) && ReadRawHeader(d, info)) return true;
-        if (!TiffMagic(d.data(), d.size())) return false;
+bool ReadRawPixelsScaled(const Source& source, const Target& t, int scale) {
+    Plan plan;
+    int width = 0, height = 0;
+    if (t.BitCount != 24 || !PlanOf(source, plan) || !DeliveredSize(plan, scale, width, height) ||
+        t.Width != width || t.Height != height)
+        return false;
+    switch (plan.Show) {
+        case Plan::kJpeg: return ReadEmbeddedJpegPixels(source, plan.Offset, plan.Length, plan.Orientation, scale, t);
+        case Plan::kRgb: return WriteRgbPreview(source, plan, t);
+        case Plan::kDemosaic: return WriteDemosaic(source, t);
     }
-    info = Info();
-    return TiffFormat().ReadHeader(source, info);
+    return false;
 }
 
-bool EitherPixels(const Source& source, const Target& t) {
-    {
-        const Bytes d = source.ReadAll();
-        // Should libraw fail here after reading the header, libtiff refuses the picture
-        // libraw sized.
-        if (GoesToLibraw(d) && ReadRawPixels(d, t)) return true;
-        if (!TiffMagic(d.data(), d.size())) return false;
-    }
-    return TiffFormat().ReadPixels(source, t);
-}
-}  // namespace
-
-namespace {
-// libraw delivers sRGB; TIFF pictures say what libtiff finds.
-bool EitherColour(const Source& source, ColourDescription& colour) {
-    {
-        const Bytes d = source.ReadAll();
-        if (GoesToLibraw(d)) {
-            colour = ColourDescription();
-            return true;
-        }
-        if (!TiffMagic(d.data(), d.size())) return false;
-    }
-    return TiffFormat().ReadColour(source, colour);
-}
+bool ReadHeader(const Source& source, Info& info) { return ReadRawHeaderScaled(source, info, 8); }
+bool ReadPixels(const Source& source, const Target& t) { return ReadRawPixelsScaled(source, t, 8); }
 }  // namespace
 
 bool RawInChildProcess = true;
 
 const Format& RawFormat() {
-    static const Format format{"raw", Probe, ReadHeader, ReadPixels};
+    static const Format format{"raw", Probe, ReadHeader, ReadPixels, ReadRawHeaderScaled, ReadRawPixelsScaled};
     return format;
-}
-
-const Format& TiffOrRawFormat() {
-    static const Format format{"tiff", Probe, EitherHeader, EitherPixels, nullptr, nullptr, EitherColour};
-    return format;
-}
-
-const char* TiffOrRawName(const Source& source) {
-    const Bytes d = source.ReadAll();
-    Info info;
-    return GoesToLibraw(d) && ReadRawHeader(d, info) ? "raw" : "tiff";
 }
 
 }  // namespace decoders
