@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -270,6 +271,53 @@ TEST_F(HevcDecoder, AvifRowsAreLibheifsOwnRgb) {
     const std::vector<uint8_t> rows = DecodeRows(path, Route::OursAvcodec);
     EXPECT_FALSE(rows.empty());
     EXPECT_TRUE(rows == LibheifRows(path));
+}
+
+// The HEIF decoder keeps the file it read last for the program's next call on it (header,
+// reduced header, pixels, colours); a file that has changed since, or another file under
+// the same descriptor number, is read again.
+TEST_F(HevcDecoder, KeptFileIsReadAgainOnceItChanges) {
+    if (!heif_have_encoder_for_format(heif_compression_HEVC)) GTEST_SKIP() << "libheif here has no HEVC encoder";
+    const std::string first = dir + "first.heic", second = dir + "second.heic";
+    ASSERT_TRUE(Write(first, {96, 64, 8, false, "420", false}));
+    ASSERT_TRUE(Write(second, {48, 80, 8, false, "420", false}));
+    const std::vector<uint8_t> secondRows = DecodeRows(second, Route::OursAvcodec);
+    auto header = [](int fd) {
+        struct stat st {};
+        EXPECT_EQ(fstat(fd, &st), 0);
+        decoders::Info info;
+        EXPECT_TRUE(decoders::HeifFormat().ReadHeader(decoders::Source{fd, int64_t(st.st_size)}, info));
+        return std::to_string(info.Width) + "x" + std::to_string(info.Height);
+    };
+    const struct {
+        const char* Name;
+        bool SameDescriptor;  // the second file read through the first one's descriptor, rewritten in place
+    } cases[] = {{"another file, the same descriptor number", false}, {"the file rewritten in place", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = dir + "picture.heic";
+        ASSERT_EQ(std::system(("cp " + first + " " + path).c_str()), 0);
+        int fd = open(path.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(header(fd), "96x64");
+        if (c.SameDescriptor) {
+            // The same inode and descriptor, other bytes (and size) written over it.
+            ASSERT_EQ(std::system(("cat " + second + " > " + path).c_str()), 0);
+        } else {
+            close(fd);
+            fd = open(second.c_str(), O_RDONLY);  // the lowest free number: the one just closed
+            ASSERT_GE(fd, 0);
+        }
+        EXPECT_EQ(header(fd), "48x80");
+        struct stat st {};
+        ASSERT_EQ(fstat(fd, &st), 0);
+        const decoders::Source source{fd, int64_t(st.st_size)};
+        const int64_t rowBytes = (48 * 3 + 3) / 4 * 4;
+        std::vector<uint8_t> rows(size_t(rowBytes * 80), 0);
+        EXPECT_TRUE(decoders::HeifFormat().ReadPixels(source, {rows.data(), 48, 80, 24, rowBytes, true}));
+        EXPECT_TRUE(rows == secondRows);
+        close(fd);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <libheif/heif.h>
 
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -49,6 +50,13 @@ int DecodingThreads() {
     return threads;
 }
 
+// Threads for a grid's tiles: three for each core, at most 48. libheif starts the next tile
+// only when the oldest one running has finished, so with one thread a core the cores
+// wait on the slowest of each round and idle while the last few tiles finish (48 tiles of a
+// 12-megapixel photo on 15 cores: four rounds, the last of three); with more, every core
+// has a tile to go on with until the end. A tile's decoder holds a few megabytes.
+int TileThreads() { return std::min(48, 3 * DecodingThreads()); }
+
 struct Heif {
     heif_context* Context = heif_context_alloc();
     heif_image_handle* Primary = nullptr;
@@ -57,12 +65,12 @@ struct Heif {
         if (Context) heif_context_free(Context);
     }
     // Reads the file's boxes (not its pictures) and finds the primary image.
-    bool Open(const Bytes& d) {
+    bool Open(const std::vector<uint8_t>& d) {
         if (!Context || d.empty()) return false;
         RegisterHevcDecoder();
         heif_context_set_maximum_image_size_limit(Context, kLibraryMaxSide);
-        // The tiles of a grid (what phones write) decode side by side, one per core.
-        heif_context_set_max_decoding_threads(Context, DecodingThreads());
+        // The tiles of a grid (what phones write) decode side by side on every core.
+        heif_context_set_max_decoding_threads(Context, TileThreads());
         if (heif_context_read_from_memory_without_copy(Context, d.data(), d.size(), nullptr).code != heif_error_Ok ||
             heif_context_get_primary_image_handle(Context, &Primary).code != heif_error_Ok)
             return false;
@@ -79,10 +87,56 @@ struct Heif {
     int Height() const { return heif_image_handle_get_height(Primary); }
 };
 
+// The file last opened on this thread, read and parsed, for the next call on it: the
+// program asks for a file's header, its reduced header, its pixels and its colours one
+// call after another, and each would read the whole file again and have libheif parse it
+// again (some 25 ms of one core each for a 12-megapixel photo). A file is the same while
+// its device, inode, size and change times are; one that changed is read again.
+struct OpenFile {
+    struct stat Identity {};
+    bool Known = false;  // the identity was taken (else the file is never taken for the same)
+    // The file's bytes (a buffer of the thread's reads, given back when the file is let
+    // go), and libheif's context over them (freed first).
+    std::vector<uint8_t> Data;
+    Heif File;
+};
+thread_local std::unique_ptr<OpenFile> lastOpened;
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The source's file opened (the one kept, or read and parsed now and kept); null when it
+// cannot be read or libheif refuses it.
+Heif* Opened(const Source& source) {
+    struct stat identity {};
+    const bool known = source.Fd >= 0 && fstat(source.Fd, &identity) == 0 && identity.st_size == source.Size;
+    if (known && lastOpened && lastOpened->Known && SameFile(lastOpened->Identity, identity)) return &lastOpened->File;
+    lastOpened.reset();
+    auto opened = std::make_unique<OpenFile>();
+    opened->Identity = identity;
+    opened->Known = known;
+    opened->Data = source.ReadAll().TakeBuffer();
+    if (!opened->File.Open(opened->Data)) return nullptr;
+    lastOpened = std::move(opened);
+    return &lastOpened->File;
+}
+
+// Lets the kept file go, its buffer back to the thread's reads. (A file still kept when the
+// thread ends is freed with it.)
+void Forget() {
+    if (!lastOpened) return;
+    std::vector<uint8_t> buffer = std::move(lastOpened->Data);
+    lastOpened.reset();
+    const Bytes back(std::move(buffer));
+}
+
 bool ReadHeader(const Source& source, Info& info) {
-    const Bytes d = source.ReadAll();
-    Heif heif;
-    if (!heif.Open(d)) return false;
+    const Heif* opened = Opened(source);
+    if (!opened) return false;
+    const Heif& heif = *opened;
     info.Type = ZISM_24BIT;
     info.Width = heif.Width();
     info.Height = heif.Height();
@@ -236,9 +290,10 @@ bool DecodeInto(heif_image_handle* handle, const Target& t) {
 }
 
 bool ReadPixels(const Source& source, const Target& t) {
-    const Bytes d = source.ReadAll();
-    Heif heif;
-    return heif.Open(d) && DecodeInto(heif.Primary, t);
+    const Heif* heif = Opened(source);
+    if (heif && DecodeInto(heif->Primary, t)) return true;
+    Forget();
+    return false;
 }
 
 // What the handle's "colr" says: an ICC profile (prof, rICC) first, else nclx.
@@ -302,10 +357,9 @@ Handle ThumbnailFor(const Heif& heif, int scale) {
 }
 
 bool ReadHeaderScaled(const Source& source, Info& info, int scale) {
-    const Bytes d = source.ReadAll();
-    Heif heif;
-    if (!heif.Open(d)) return false;
-    const Handle thumbnail = ThumbnailFor(heif, scale);
+    const Heif* heif = Opened(source);
+    if (!heif) return false;
+    const Handle thumbnail = ThumbnailFor(*heif, scale);
     if (!thumbnail) return false;
     info.Type = ZISM_24BIT;
     info.Width = heif_image_handle_get_width(thumbnail.get());
@@ -314,22 +368,23 @@ bool ReadHeaderScaled(const Source& source, Info& info, int scale) {
 }
 
 bool ReadPixelsScaled(const Source& source, const Target& t, int scale) {
-    const Bytes d = source.ReadAll();
-    Heif heif;
-    if (!heif.Open(d)) return false;
-    const Handle thumbnail = ThumbnailFor(heif, scale);
-    return thumbnail && DecodeInto(thumbnail.get(), t);
+    const Heif* heif = Opened(source);
+    if (!heif) return false;
+    const Handle thumbnail = ThumbnailFor(*heif, scale);
+    if (thumbnail && DecodeInto(thumbnail.get(), t)) return true;
+    Forget();
+    return false;
 }
 }  // namespace
 
 namespace {
 // The primary image's colours.
+// The program's last call on a file: the file kept is let go.
 bool ReadColour(const Source& source, ColourDescription& colour) {
-    const Bytes d = source.ReadAll();
-    Heif heif;
-    if (!heif.Open(d)) return false;
-    colour = ColourOf(heif.Primary);
-    return true;
+    const Heif* heif = Opened(source);
+    if (heif) colour = ColourOf(heif->Primary);
+    Forget();
+    return heif != nullptr;
 }
 }  // namespace
 

@@ -15,7 +15,7 @@ void RegisterHevcDecoder();
 
 // While one lives, the HEVC pictures libheif decodes on this thread (a single-picture
 // image, its alpha) use up to `threads` threads; pictures decoded
-// anywhere else (the tiles of a grid, on libheif's own threads, one per core) take one
+// anywhere else (the tiles of a grid, on libheif's own threads, side by side) take one
 // each, as libheif's decoder does, so that tiles and workers together stay near the cores.
 class HevcThreadsHere {
 public:

@@ -11,6 +11,7 @@ extern "C" {
 #include <memory>
 
 #include "heif_hevc_picture.h"
+#include "parallel_rows.h"
 
 namespace decoders {
 namespace {
@@ -38,7 +39,7 @@ constexpr uint8_t kLengthsOfFourBytes[23] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 // The planes of a decoded frame as libheif's own decoder gives them: YCbCr (or monochrome)
 // at the coded chroma format and depth. libavcodec names a 4:4:4 picture coded with the
 // identity matrix GBR, its planes still in coded order (green as Y, blue as Cb, red as Cr).
-bool ToHeifImage(const AVFrame& frame, bool strict, heif_image** out) {
+bool ToHeifImage(const AVFrame& frame, bool strict, bool inBands, heif_image** out) {
     const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(AVPixelFormat(frame.format));
     if (!format || frame.width <= 0 || frame.height <= 0 ||
         (format->flags & (AV_PIX_FMT_FLAG_BE | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM |
@@ -76,8 +77,15 @@ bool ToHeifImage(const AVFrame& frame, bool strict, heif_image** out) {
         int stride = 0;
         uint8_t* plane = heif_image_get_plane(image, kPlanes[c], &stride);
         const size_t rowBytes = size_t(width) * (bits > 8 ? 2 : 1);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(plane + size_t(y) * size_t(stride), frame.data[c] + size_t(y) * size_t(frame.linesize[c]), rowBytes);
+        const uint8_t* in = frame.data[c];
+        const size_t from = size_t(frame.linesize[c]), to = size_t(stride);
+        auto copy = [&](int first, int end) {
+            for (int y = first; y < end; ++y) std::memcpy(plane + size_t(y) * to, in + size_t(y) * from, rowBytes);
+        };
+        // A picture decoded across the cores is copied across them too (its planes are
+        // fresh pages: some 20 ms of one core for 12 megapixels); a tile, on its own thread.
+        if (inBands) ParallelRows(height, 64, copy);
+        else copy(0, height);
     }
     // libavcodec keeps the stream's code points, and reads one it does not know as
     // "unspecified", as libheif does.
@@ -139,7 +147,7 @@ bool DecodeHevcWithAvcodec(const uint8_t* nals, size_t size, int threads, bool s
         av_frame_move_ref(last.get(), frame.get());
         any = true;
     }
-    return any && ToHeifImage(*last, strict, out);
+    return any && ToHeifImage(*last, strict, context->thread_count > 1, out);
 }
 
 }  // namespace decoders
