@@ -178,7 +178,7 @@ bool WriteTiff8(const std::string& path, int width, int height, int photometric)
 }
 
 bool WriteWebp(const std::string& path, const std::vector<uint8_t>& bgr, int width, int height, int orientation,
-               bool alpha) {
+               bool alpha, int quality) {
     uint8_t* out = nullptr;
     size_t size = 0;
     if (alpha) {
@@ -187,9 +187,11 @@ bool WriteWebp(const std::string& path, const std::vector<uint8_t>& bgr, int wid
             std::memcpy(&bgra[4 * i], &bgr[3 * i], 3);
             bgra[4 * i + 3] = uint8_t(i % width * 255 / std::max(1, width - 1));
         }
-        size = WebPEncodeLosslessBGRA(bgra.data(), width, height, width * 4, &out);
+        size = quality < 0 ? WebPEncodeLosslessBGRA(bgra.data(), width, height, width * 4, &out)
+                           : WebPEncodeBGRA(bgra.data(), width, height, width * 4, float(quality), &out);
     } else {
-        size = WebPEncodeLosslessBGR(bgr.data(), width, height, width * 3, &out);
+        size = quality < 0 ? WebPEncodeLosslessBGR(bgr.data(), width, height, width * 3, &out)
+                           : WebPEncodeBGR(bgr.data(), width, height, width * 3, float(quality), &out);
     }
     if (!size) return false;
     std::vector<uint8_t> bytes(out, out + size);

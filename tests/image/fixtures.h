@@ -23,8 +23,9 @@ bool WriteGif(const std::string& path, int width, int height, int transparent, i
 bool WriteTiff(const std::string& path, const std::vector<uint8_t>& bgr, int width, int height, int orientation = 1);
 // photometric: 1 grey (min is black), 3 palette; pixel (x, y) is (x + 3 y) & 255.
 bool WriteTiff8(const std::string& path, int width, int height, int photometric);
+// Lossless, or lossy at `quality` (0-100) when it is given; alpha: a ramp from left to right.
 bool WriteWebp(const std::string& path, const std::vector<uint8_t>& bgr, int width, int height, int orientation = 0,
-               bool alpha = false);
+               bool alpha = false, int quality = -1);
 // A JPEG of 4 samples a pixel, written as given (C, M, Y, K, stored as they come), kept as
 // CMYK or turned into YCCK, with or without the Adobe marker.
 bool WriteInkJpeg(const std::string& path, const std::vector<uint8_t>& cmyk, int width, int height, bool ycck,

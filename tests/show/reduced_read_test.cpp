@@ -1,6 +1,9 @@
 // Slides read at a reduced size: the same target as a full read, whatever the size, the
 // rounding of the reduced size or the EXIF turn; view size 3 and a larger view size read
 // the file again at the size they need.
+#include <algorithm>
+#include <cstdlib>
+
 #include "image/fixtures.h"
 #include "show_fixture.h"
 
@@ -92,6 +95,104 @@ TEST_F(ShowTest, OtherFormatsAreReadWhole) {
     ASSERT_TRUE(LoadWithCommonDecoder(picture, path, read));
     EXPECT_EQ(read.Scale, 8);
     EXPECT_EQ(picture.Width(), 1600);
+}
+
+// How far apart two pictures of one size are: the mean and the largest difference of a
+// colour sample.
+struct Difference {
+    double Mean = 0;
+    int Largest = 0;
+};
+Difference Compare(const ZIsm& a, const ZIsm& b) {
+    Difference d;
+    int64_t sum = 0;
+    for (int y = 0; y < a.Height; ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int e = std::abs(int((ModelGet(a, x, y) >> shift) & 255) - int((ModelGet(b, x, y) >> shift) & 255));
+                sum += e;
+                d.Largest = std::max(d.Largest, e);
+            }
+    d.Mean = double(sum) / (3.0 * a.Width() * a.Height);
+    return d;
+}
+
+// Blue across, green down, red in squares of 128 pixels: edges a shrink by up to 8 keeps
+// sharp (the fixtures' 8-pixel squares would alias differently in every shrink).
+std::vector<uint8_t> Squares(int width, int height) {
+    std::vector<uint8_t> bgr = fixtures::Pattern(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) bgr[(size_t(y) * width + x) * 3 + 2] = (x / 128 + y / 128) % 2 ? 220 : 30;
+    return bgr;
+}
+
+// libwebp scales an opaque WebP while it decodes it (an area average of the decoded rows),
+// so the picture read small is not the full read's pixels shrunk by the program: the
+// picture shown from it has the full read's size and is within a few levels of it.
+TEST_F(ShowTest, WebpReducedReadIsNearTheFullRead) {
+    const struct {
+        const char* Name;
+        int Width, Height, Orientation, Quality;  // quality -1: lossless
+        int ViewSize, ScreenHeight, Scale;
+    } cases[] = {
+        {"lossy", 1600, 1200, 0, 85, 1, 240, 1},
+        {"lossy, odd sides rounded up", 1283, 961, 0, 85, 1, 240, 1},
+        {"lossy at 1/4", 1000, 700, 0, 85, 1, 240, 2},
+        {"lossy at 1/2", 700, 500, 0, 85, 2, 240, 4},
+        {"lossy, turned", 961, 1283, 6, 85, 1, 240, 1},
+        {"lossy, upside down", 1599, 1201, 3, 85, 0, 240, 1},
+        {"lossless", 1600, 1200, 0, -1, 1, 240, 1},
+        {"lossless, mirrored", 1601, 999, 2, -1, 2, 480, 4},
+        {"own size: whole", 700, 500, 0, 85, 3, 240, 8},
+        {"smaller than its target: whole", 100, 80, 0, 85, 1, 240, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = dir + "r.webp";
+        ASSERT_TRUE(fixtures::WriteWebp(path, Squares(c.Width, c.Height), c.Width, c.Height, c.Orientation, false,
+                                        c.Quality));
+        ZIsm full;
+        ASSERT_TRUE(LoadWithCommonDecoder(full, path));
+        const ZSize own{full.Width(), full.Height};
+        ASSERT_TRUE(PreparePicture(full, c.ViewSize, c.ScreenHeight));
+
+        ZIsm reduced;
+        ReducedRead read = ReadForView(c.ViewSize, c.ScreenHeight);
+        ASSERT_TRUE(LoadWithCommonDecoder(reduced, path, read));
+        EXPECT_EQ(read.Scale, c.Scale);
+        EXPECT_EQ((ZSize{read.OwnWidth, read.OwnHeight}), own);
+        EXPECT_EQ(reduced.Width(), (own.Width * read.Scale + 7) / 8);  // each side rounded up
+        EXPECT_EQ(reduced.Height, (own.Height * read.Scale + 7) / 8);
+        ASSERT_TRUE(PreparePicture(reduced, c.ViewSize, c.ScreenHeight, own));
+        ASSERT_EQ(reduced.Width(), full.Width());
+        ASSERT_EQ(reduced.Height, full.Height);
+        const Difference d = Compare(reduced, full);
+        if (c.Scale == 8) {
+            EXPECT_EQ(d.Largest, 0);
+        } else {
+            // Softer edges: two area averages (libwebp's to the eighths, the program's to
+            // the view) where the full read has one.
+            EXPECT_LE(d.Mean, 3.0);
+            EXPECT_LE(d.Largest, 64);
+        }
+    }
+}
+
+// Transparent WebPs are composed over black from their full-size rows: read whole, as before.
+TEST_F(ShowTest, TransparentWebpIsReadWhole) {
+    for (const int quality : {-1, 85}) {
+        SCOPED_TRACE(quality);
+        const std::string path = dir + "t.webp";
+        ASSERT_TRUE(fixtures::WriteWebp(path, fixtures::Pattern(1600, 1200), 1600, 1200, 0, true, quality));
+        ZIsm whole, forView;
+        ASSERT_TRUE(LoadWithCommonDecoder(whole, path));
+        ReducedRead read = ReadForView(1, 240);
+        ASSERT_TRUE(LoadWithCommonDecoder(forView, path, read));
+        EXPECT_EQ(read.Scale, 8);
+        ASSERT_EQ(forView.Width(), 1600);
+        EXPECT_EQ(Compare(forView, whole).Largest, 0);
+        EXPECT_EQ(ModelGet(whole, 0, 600), 0u);  // transparent at the left: black
+    }
 }
 
 // An album of two JPEGs of 1600 x 1200 and 1200 x 1600 (turned by EXIF).

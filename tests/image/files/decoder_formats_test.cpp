@@ -793,6 +793,7 @@ TEST_F(Decoders, RowsACutFileLacksAreBlackNotTheMemorysEarlierPicture) {
         {"i.png", decoders::PngFormat(), WritePng(ilpng, w, h, 6, true), 8},
         {"tif", decoders::TiffFormat(), WriteTiff(tif, bgr, w, h), 8},
         {"webp", decoders::WebpFormat(), WriteWebp(webp, bgr, w, h), 8},
+        {"webp", decoders::WebpFormat(), true, 2},
         {"jxl", decoders::JxlFormat(), WriteJxl(jxl, bgr, w, h), 8},
         {"heic", decoders::HeifFormat(), CanWriteHeif(false) && WriteHeif(heic, false, bgr, w, h), 8},
         {"avif", decoders::HeifFormat(), CanWriteHeif(true) && WriteHeif(avif, true, bgr, w, h), 8},

@@ -1,6 +1,7 @@
 // WebP through libwebp: straight into the picture's rows (a negative stride for rows
-// stored bottom-up); transparent pictures are composed over black and, like pictures
-// with an EXIF orientation, go through a decoded copy.
+// stored bottom-up), at full size or scaled by libwebp to the reduced size asked for;
+// transparent pictures are composed over black and, like pictures with an EXIF
+// orientation, go through a decoded copy.
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -74,45 +75,78 @@ bool ReadColour(const Source& source, ColourDescription& colour) {
     return true;
 }
 
-bool ReadPixels(const Source& source, const Target& t) {
-    const Bytes d = source.ReadAll();
+// The header at `scale` eighths (1, 2 or 4) of the stored size, each side rounded up:
+// libwebp scales opaque pictures while it decodes them (an area average of the decoded
+// rows, a reduced read), so a photo shown small never has its full-size rows made.
+// Transparent pictures are composed over black at full size only.
+bool ReadHeaderScaled(const Source& source, Info& info, int scale) {
+    if (scale == 8) return ReadHeader(source, info);
     Parsed p;
-    if (!Parse(d, p)) return false;
-    const int width = SwapsSides(p.Orientation) ? p.Height : p.Width;
-    const int height = SwapsSides(p.Orientation) ? p.Width : p.Height;
-    if (t.Width != width || t.Height != height || t.BitCount != 24) return false;
-    if (!p.Alpha && p.Orientation == 1) {
-        uint8_t* top = t.Row(0);
-        const int stride = int(t.BottomUp ? -t.RowBytes : t.RowBytes);
-        const size_t span = size_t(t.RowBytes) * size_t(t.Height);
-        // As WebPDecodeBGRInto, with the decoder's second thread (filtering beside decoding).
-        WebPDecoderConfig config;
-        if (!WebPInitDecoderConfig(&config)) return false;
-        config.options.use_threads = 1;
-        config.output.colorspace = MODE_BGR;
-        config.output.is_external_memory = 1;
-        config.output.u.RGBA.rgba = top;
-        config.output.u.RGBA.stride = stride;
-        config.output.u.RGBA.size = span;
-        return WebPDecode(d.data(), d.size(), &config) == VP8_STATUS_OK;
-    }
-    // Premultiplied alpha is the colour over black.
-    int w = 0, h = 0;
-    uint8_t* bgra = WebPDecodeBGRA(d.data(), d.size(), &w, &h);
-    if (!bgra) return false;
-    std::vector<uint8_t> bgr(size_t(w) * h * 3);
-    for (size_t i = 0; i < size_t(w) * h; ++i) {
-        const unsigned a = bgra[4 * i + 3];
-        for (int c = 0; c < 3; ++c) bgr[3 * i + c] = uint8_t(bgra[4 * i + c] * a / 255);
-    }
-    WebPFree(bgra);
-    WriteOriented(bgr.data(), w, h, int64_t(w) * 3, p.Orientation, t);
+    if ((scale != 1 && scale != 2 && scale != 4) || !Parse(source.ReadAll(), p) || p.Alpha) return false;
+    info.Type = ZISM_24BIT;
+    info.Width = ScaledSide(SwapsSides(p.Orientation) ? p.Height : p.Width, scale);
+    info.Height = ScaledSide(SwapsSides(p.Orientation) ? p.Width : p.Height, scale);
     return true;
 }
+
+// Decodes the colour rows, `width` x `height` (the stored size, or smaller: libwebp's
+// scaling), as BGR into `top` (the first row) with `stride` bytes from a row to the next.
+bool DecodeBgr(const Bytes& d, int width, int height, bool scaled, uint8_t* top, int stride, size_t span) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return false;
+    // The decoder's second thread does the filtering, the colour conversion and the
+    // scaling beside the decoding.
+    config.options.use_threads = 1;
+    if (scaled) {
+        config.options.use_scaling = 1;
+        config.options.scaled_width = width;
+        config.options.scaled_height = height;
+    }
+    config.output.colorspace = MODE_BGR;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = top;
+    config.output.u.RGBA.stride = stride;
+    config.output.u.RGBA.size = span;
+    return WebPDecode(d.data(), d.size(), &config) == VP8_STATUS_OK;
+}
+
+bool ReadPixelsScaled(const Source& source, const Target& t, int scale) {
+    const Bytes d = source.ReadAll();
+    Parsed p;
+    if (!Parse(d, p) || (scale != 8 && p.Alpha)) return false;
+    const bool turned = SwapsSides(p.Orientation);
+    const int width = ScaledSide(p.Width, scale), height = ScaledSide(p.Height, scale);
+    if (t.Width != (turned ? height : width) || t.Height != (turned ? width : height) || t.BitCount != 24) return false;
+    if (!p.Alpha && p.Orientation == 1)
+        return DecodeBgr(d, width, height, scale != 8, t.Row(0), int(t.BottomUp ? -t.RowBytes : t.RowBytes),
+                         size_t(t.RowBytes) * size_t(t.Height));
+    std::vector<uint8_t> bgr(size_t(width) * height * 3);
+    if (!p.Alpha) {
+        if (!DecodeBgr(d, width, height, scale != 8, bgr.data(), width * 3, bgr.size())) return false;
+    } else {
+        // Premultiplied alpha is the colour over black.
+        int w = 0, h = 0;
+        uint8_t* bgra = WebPDecodeBGRA(d.data(), d.size(), &w, &h);
+        if (!bgra) return false;
+        if (w != width || h != height) {
+            WebPFree(bgra);
+            return false;
+        }
+        for (size_t i = 0; i < size_t(w) * h; ++i) {
+            const unsigned a = bgra[4 * i + 3];
+            for (int c = 0; c < 3; ++c) bgr[3 * i + c] = uint8_t(bgra[4 * i + c] * a / 255);
+        }
+        WebPFree(bgra);
+    }
+    WriteOriented(bgr.data(), width, height, int64_t(width) * 3, p.Orientation, t);
+    return true;
+}
+
+bool ReadPixels(const Source& source, const Target& t) { return ReadPixelsScaled(source, t, 8); }
 }  // namespace
 
 const Format& WebpFormat() {
-    static const Format format{"webp", Probe, ReadHeader, ReadPixels, nullptr, nullptr, ReadColour};
+    static const Format format{"webp", Probe, ReadHeader, ReadPixels, ReadHeaderScaled, ReadPixelsScaled, ReadColour};
     return format;
 }
 
