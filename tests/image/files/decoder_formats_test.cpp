@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -738,6 +739,37 @@ TEST_F(Decoders, TheCommonDecoderPicksTheFormatTheDecodersProbesPick) {
 }
 
 }  // namespace
+
+// The WebP reader keeps what a file's header said for the next read of the same file (the
+// program reads the header, the reduced header, the pixels and the colour one after
+// another); a file written over in its place, to the very same length, is read anew.
+TEST_F(Decoders, WebpHeaderFollowsAFileWrittenOver) {
+    ASSERT_TRUE(WriteWebp(dir + "a.webp", Pattern(64, 48), 64, 48));
+    ASSERT_TRUE(WriteWebp(dir + "b.webp", Pattern(40, 30), 40, 30, 6));  // shown 30 x 40
+    std::vector<uint8_t> first = ReadBytes(dir + "a.webp"), second = ReadBytes(dir + "b.webp");
+    const size_t length = std::max(first.size(), second.size());
+    first.resize(length), second.resize(length);  // bytes past a WebP's RIFF chunk are not read
+    const std::string path = Write("p.webp", first);
+    const decoders::Format& webp = decoders::WebpFormat();
+    for (const auto& [bytes, width, height] : {std::tuple{&first, 64, 48}, {&second, 30, 40}, {&first, 64, 48}}) {
+        SCOPED_TRACE(width);
+        ASSERT_EQ(Write("p.webp", *bytes), path);  // in place: the same inode
+        const int fd = open(path.c_str(), O_RDONLY);
+        const decoders::Source source{fd, int64_t(length)};
+        decoders::Info info, scaled;
+        EXPECT_TRUE(webp.ReadHeader(source, info));
+        EXPECT_EQ(info.Width, width);
+        EXPECT_EQ(info.Height, height);
+        EXPECT_TRUE(webp.ReadHeaderScaled(source, scaled, 4));
+        EXPECT_EQ(scaled.Width, (width + 1) / 2);
+        ZIsm picture;
+        ASSERT_TRUE(picture.Create(info.Type, info.Width, info.Height, 0, nullptr, 0, 0, kStoreAny));
+        const decoders::Target target{picture.DataBlock->Data + picture.BitsOffset, info.Width, info.Height, 24,
+                                      picture.RowBytes, true};
+        EXPECT_TRUE(webp.ReadPixels(source, target));
+        close(fd);
+    }
+}
 
 // ---- A file cut short: the rows its decoder never wrote ------------------------------
 

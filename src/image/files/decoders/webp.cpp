@@ -5,6 +5,9 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -15,11 +18,13 @@ namespace {
 
 bool Probe(const uint8_t* h, size_t n) { return n >= 12 && std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WEBP", 4) == 0; }
 
-int Orientation(const Bytes& d) {
+// The orientation of the EXIF chunk and the profile of the ICCP chunk, in one pass over
+// the chunks; false when libwebp's demuxer refuses the file.
+bool ReadChunks(const Bytes& d, int& orientation, ColourDescription* colour) {
+    orientation = 1;
     WebPData data{d.data(), d.size()};
-    WebPDemuxer* demux = WebPDemux(&data);
-    if (!demux) return 1;
-    int orientation = 1;
+    WebPDemuxer* demux = d.empty() ? nullptr : WebPDemux(&data);
+    if (!demux) return false;
     WebPChunkIterator chunk;
     if (WebPDemuxGetChunk(demux, "EXIF", 1, &chunk)) {
         const uint8_t* p = chunk.chunk.bytes;
@@ -28,8 +33,18 @@ int Orientation(const Bytes& d) {
         orientation = OrientationFromTiff(p, n);
         WebPDemuxReleaseChunkIterator(&chunk);
     }
+    if (colour) {
+        *colour = ColourDescription();
+        if (WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) {
+            if (chunk.chunk.size > 0) {
+                colour->Kind = ColourKind::Profile;
+                colour->Profile.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+            }
+            WebPDemuxReleaseChunkIterator(&chunk);
+        }
+    }
     WebPDemuxDelete(demux);
-    return orientation;
+    return true;
 }
 
 struct Parsed {
@@ -37,19 +52,66 @@ struct Parsed {
     bool Alpha = false;
 };
 
-bool Parse(const Bytes& d, Parsed& p) {
+// The size, alpha and orientation; with `colour`, also the profile (`colourRead`: whether
+// the chunks could be read for it).
+bool Parse(const Bytes& d, Parsed& p, ColourDescription* colour = nullptr, bool* colourRead = nullptr) {
+    const bool chunks = ReadChunks(d, p.Orientation, colour);
+    if (colourRead) *colourRead = chunks;
     WebPBitstreamFeatures features;
     if (d.empty() || WebPGetFeatures(d.data(), d.size(), &features) != VP8_STATUS_OK) return false;
     p.Width = features.width;
     p.Height = features.height;
     p.Alpha = features.has_alpha;
-    p.Orientation = Orientation(d);
     return SaneSize(p.Width, p.Height);
 }
 
+// What the header and colour reads learn of a file, kept by each thread for the file it
+// read last: the program asks for the header, the header at a reduced size, the pixels and
+// the colour one after another, and each would read the whole file again for the few
+// bytes it needs. The facts count for the very same file only: device, inode, size, the
+// times of its last change (which the system keeps to a few milliseconds) and the first
+// bytes, where the sizes and the kind of picture are. (The pixel read parses the bytes it
+// decodes again, so a file written over between the reads is refused, not misread.)
+constexpr size_t kHeadBytes = 64;
+struct Facts {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    int64_t Size = -1;
+    timespec Modified{}, Changed{};
+    uint8_t Head[kHeadBytes] = {};
+    bool Readable = false, ColourRead = false;
+    Parsed Header;
+    ColourDescription Colour;
+    bool Of(const struct stat& st, const uint8_t* head) const {
+        return Size == int64_t(st.st_size) && Device == st.st_dev && Inode == st.st_ino &&
+               Modified.tv_sec == st.st_mtim.tv_sec && Modified.tv_nsec == st.st_mtim.tv_nsec &&
+               Changed.tv_sec == st.st_ctim.tv_sec && Changed.tv_nsec == st.st_ctim.tv_nsec &&
+               std::memcmp(Head, head, kHeadBytes) == 0;
+    }
+};
+
+const Facts& FactsOf(const Source& source) {
+    thread_local Facts last;
+    struct stat st {};
+    uint8_t head[kHeadBytes] = {};
+    const bool known = source.Fd >= 0 && fstat(source.Fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                       st.st_size == source.Size &&
+                       source.ReadAt(0, head, size_t(std::min<int64_t>(source.Size, int64_t(kHeadBytes))));
+    if (known && last.Of(st, head)) return last;
+    last = Facts();
+    last.Readable = Parse(source.ReadAll(), last.Header, &last.Colour, &last.ColourRead);
+    if (known) {
+        last.Device = st.st_dev, last.Inode = st.st_ino, last.Size = int64_t(st.st_size);
+        last.Modified = st.st_mtim, last.Changed = st.st_ctim;
+        std::memcpy(last.Head, head, kHeadBytes);
+    }
+    return last;
+}
+
 bool ReadHeader(const Source& source, Info& info) {
-    Parsed p;
-    if (!Parse(source.ReadAll(), p)) return false;
+    const Facts& facts = FactsOf(source);
+    if (!facts.Readable) return false;
+    const Parsed& p = facts.Header;
     info.Type = ZISM_24BIT;
     info.Width = SwapsSides(p.Orientation) ? p.Height : p.Width;
     info.Height = SwapsSides(p.Orientation) ? p.Width : p.Height;
@@ -58,20 +120,9 @@ bool ReadHeader(const Source& source, Info& info) {
 
 // The ICCP chunk's profile.
 bool ReadColour(const Source& source, ColourDescription& colour) {
-    const Bytes d = source.ReadAll();
-    WebPData data{d.data(), d.size()};
-    WebPDemuxer* demux = d.empty() ? nullptr : WebPDemux(&data);
-    if (!demux) return false;
-    colour = ColourDescription();
-    WebPChunkIterator chunk;
-    if (WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) {
-        if (chunk.chunk.size > 0) {
-            colour.Kind = ColourKind::Profile;
-            colour.Profile.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
-        }
-        WebPDemuxReleaseChunkIterator(&chunk);
-    }
-    WebPDemuxDelete(demux);
+    const Facts& facts = FactsOf(source);
+    if (!facts.ColourRead) return false;
+    colour = facts.Colour;
     return true;
 }
 
@@ -81,8 +132,9 @@ bool ReadColour(const Source& source, ColourDescription& colour) {
 // Transparent pictures are composed over black at full size only.
 bool ReadHeaderScaled(const Source& source, Info& info, int scale) {
     if (scale == 8) return ReadHeader(source, info);
-    Parsed p;
-    if ((scale != 1 && scale != 2 && scale != 4) || !Parse(source.ReadAll(), p) || p.Alpha) return false;
+    const Facts& facts = FactsOf(source);
+    const Parsed& p = facts.Header;
+    if ((scale != 1 && scale != 2 && scale != 4) || !facts.Readable || p.Alpha) return false;
     info.Type = ZISM_24BIT;
     info.Width = ScaledSide(SwapsSides(p.Orientation) ? p.Height : p.Width, scale);
     info.Height = ScaledSide(SwapsSides(p.Orientation) ? p.Width : p.Height, scale);
