@@ -123,7 +123,8 @@ bool WriteJxl(const std::string& path, const std::vector<uint8_t>& bgr, int widt
 }
 
 bool WriteDng(const std::string& path, const std::vector<uint16_t>& raw, int width, int height, int orientation,
-              const std::vector<uint8_t>& preview, int previewWidth, int previewHeight, bool previewJpeg) {
+              const std::vector<uint8_t>& preview, int previewWidth, int previewHeight, bool previewJpeg,
+              const std::vector<uint8_t>& jpeg) {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (!tif) return false;
     static const uint8_t version[4] = {1, 4, 0, 0};
@@ -165,7 +166,7 @@ bool WriteDng(const std::string& path, const std::vector<uint16_t>& raw, int wid
         return ok && TIFFWriteDirectory(tif);
     };
     bool ok = true;
-    if (preview.empty()) {
+    if (preview.empty() && jpeg.empty()) {
         common();
         ok = sensor();
     } else {
@@ -177,7 +178,10 @@ bool WriteDng(const std::string& path, const std::vector<uint16_t>& raw, int wid
         TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
         TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
         TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        if (previewJpeg) {
+        if (!jpeg.empty()) {
+            TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+        } else if (previewJpeg) {
             // One strip holding a whole JPEG with its own tables, as a camera's preview.
             TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
             TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
@@ -190,6 +194,12 @@ bool WriteDng(const std::string& path, const std::vector<uint16_t>& raw, int wid
         }
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(previewHeight));
         TIFFSetField(tif, TIFFTAG_SUBIFD, 1, &subifd);
+        if (!jpeg.empty()) {
+            ok = TIFFWriteRawStrip(tif, 0, const_cast<uint8_t*>(jpeg.data()), tmsize_t(jpeg.size())) >= 0 &&
+                 TIFFWriteDirectory(tif) && sensor();
+            TIFFClose(tif);
+            return ok;
+        }
         std::vector<uint8_t> row(size_t(previewWidth) * 3);
         for (int y = 0; y < previewHeight && ok; ++y) {
             for (int x = 0; x < previewWidth; ++x) {

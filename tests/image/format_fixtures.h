@@ -30,9 +30,11 @@ bool WriteJxl(const std::string& path, const std::vector<uint8_t>& bgr, int widt
 // white at 4095. With a preview, the first directory holds it as 8-bit RGB (bgr order in
 // `preview`, previewWidth x previewHeight) and the sensor data lies in a SubIFD; without
 // one, the first directory holds the sensor data. orientation 1-8. previewJpeg: the preview
-// stored JPEG-compressed (as cameras store theirs), else uncompressed.
+// stored JPEG-compressed (as cameras store theirs), else uncompressed. `jpeg`, when not
+// empty: the preview's JPEG as it is stored (a whole JPEG file of previewWidth x
+// previewHeight), in place of one made from `preview`.
 bool WriteDng(const std::string& path, const std::vector<uint16_t>& raw, int width, int height, int orientation = 1,
               const std::vector<uint8_t>& preview = {}, int previewWidth = 0, int previewHeight = 0,
-              bool previewJpeg = false);
+              bool previewJpeg = false, const std::vector<uint8_t>& jpeg = {});
 
 }  // namespace fixtures

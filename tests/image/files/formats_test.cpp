@@ -291,6 +291,35 @@ TEST_F(Formats, DngPreviewReadAtTheReducedSizeTheViewNeeds) {
     EXPECT_EQ(im.Width(), 32);
 }
 
+// A preview's own EXIF orientation is not the camera's: the preview is turned as the
+// camera says, once, at every scale.
+TEST_F(Formats, DngPreviewTurnedAsTheCameraSaysNotAsItsOwnExif) {
+    const int pw = 160, ph = 120;
+    ASSERT_TRUE(WriteJpeg(dir + "own.jpg", Blocks(pw, ph), pw, ph, 95, 6));
+    const std::vector<uint8_t> jpeg = ReadBytes(dir + "own.jpg");
+    for (const int orientation : {1, 3, 8}) {
+        SCOPED_TRACE(orientation);
+        const std::string path = dir + "e" + std::to_string(orientation) + ".dng";
+        ASSERT_TRUE(WriteDng(path, Sensor(160, 120), 160, 120, orientation, {}, pw, ph, true, jpeg));
+        for (const int need : {0, 40}) {
+            ReducedRead read;
+            if (need) read.AtLeast = [&](int, int, int& minWidth, int& minHeight) { minWidth = minHeight = need; };
+            ZIsm im;
+            ASSERT_TRUE(LoadWithCommonDecoder(im, path, read));
+            EXPECT_EQ(read.Scale, need ? 4 : 8);
+            // The blocks at the size read (every other pixel at half size).
+            const int step = need ? 2 : 1, w = pw / step, h = ph / step;
+            const std::vector<uint8_t> blocks = Blocks(pw, ph);
+            std::vector<uint8_t> expected;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    expected.insert(expected.end(), blocks.begin() + (long(y * step) * pw + x * step) * 3,
+                                    blocks.begin() + (long(y * step) * pw + x * step) * 3 + 3);
+            ExpectOriented(im, expected, w, h, orientation, 24);
+        }
+    }
+}
+
 // A file rewritten in place between two reads is read as it is now, however soon after.
 TEST_F(Formats, DngReadAsItIsNowAfterItWasRewritten) {
     const std::string path = dir + "a.dng";
