@@ -192,7 +192,7 @@ constexpr uint32_t kAllRead = UINT32_MAX;
 // stops there), or kAllRead. With independent strips the bands are spread over the
 // program's row-band threads in shares, each through its own handle (one handle is never
 // used by two threads), as many shares as their buffers (`shareBytes` each) allow in
-// kShareMemory; otherwise they are read in order through one. Returns the first row that
+// kShareMemory and two a thread; otherwise they are read in order through one. Returns the first row that
 // could not be written, or kAllRead.
 constexpr uint64_t kShareMemory = uint64_t(64) << 20;
 
@@ -203,7 +203,12 @@ uint32_t ReadBands(const Source& source, bool independent, uint32_t count, uint3
         Tiff t(source, false);
         return t.File ? read(t.File, first, end) : first * band;
     };
-    const uint32_t shares = uint32_t(std::min<uint64_t>(count, std::max<uint64_t>(1, kShareMemory / std::max<uint64_t>(shareBytes, 1))));
+    // Each share opens a handle and takes buffers of its own (fresh pages, touched once):
+    // two shares a thread balance the threads' work, and one core reads in one share.
+    const int threads = ParallelThreads();
+    const uint64_t mostShares = threads > 1 ? uint64_t(2 * threads) : 1;
+    const uint32_t shares = uint32_t(std::min<uint64_t>(
+        {count, std::max<uint64_t>(1, kShareMemory / std::max<uint64_t>(shareBytes, 1)), mostShares}));
     if (!independent || shares < 2) return share(0, count);
     std::atomic<uint32_t> failed{kAllRead};
     auto bandOf = [&](int s) { return uint32_t(uint64_t(count) * uint32_t(s) / shares); };
