@@ -141,11 +141,23 @@ inline unsigned Sample(const uint8_t* p, size_t i) {
     else return ((unsigned(p[2 * i]) << 8 | p[2 * i + 1]) * 255u + 32895u) >> 16;
 }
 
+// 8-bit RGB to BGR, the commonest row: vectorised where the processor has AVX2.
+__attribute__((target_clones("avx2", "default"))) void RgbToBgr(const uint8_t* __restrict from,
+                                                                  uint8_t* __restrict to, uint32_t width) {
+    const size_t bytes = size_t(width) * 3;
+    for (size_t i = 0; i < bytes; i += 3) {
+        to[i] = from[i + 2];
+        to[i + 1] = from[i + 1];
+        to[i + 2] = from[i];
+    }
+}
+
 // One unfiltered row as the picture holds it: grey and palette indices as they are, RGB
 // as BGR, alpha composed over black (v * a / 255, rounded down).
 template <int Colour, int Depth>
 void ConvertRow(const uint8_t* from, uint8_t* to, uint32_t width) {
     constexpr size_t kChannels = Colour == 0 || Colour == 3 ? 1 : Colour == 4 ? 2 : Colour == 2 ? 3 : 4;
+    if constexpr (Colour == 2 && Depth == 8) return RgbToBgr(from, to, width);
     for (uint32_t x = 0; x < width; ++x) {
         const size_t i = size_t(x) * kChannels;
         if constexpr (Colour == 0 || Colour == 3) {
