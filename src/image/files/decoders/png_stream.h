@@ -7,9 +7,11 @@
 // not interlaced, with no tRNS key colour (palettes may have one: their indices are read
 // as they are). The pixels are those of libpng's read byte for byte. A file that is not
 // as a sound file has it (a chunk's CRC, the zlib stream, its length, a row's filter
-// byte) or a stream too large for the memory the route may take is left to libpng from
-// its start, which does with the damage what it did before; nothing is written to the
-// picture until the whole stream is known good.
+// byte, a zlib window below 32 KiB) or whose inflated rows would take more than 256 MiB
+// is left to libpng from its start, which does with the damage what it did before;
+// nothing is written to the picture until the whole stream is known good. While it
+// reads, the route holds the stream and the inflated rows besides the picture (for a
+// 12-megapixel RGB photo some 35 and 36 MB, in huge pages where the system has them).
 #pragma once
 
 #include <cstdint>
