@@ -1,4 +1,3 @@
-#include "/tmp/hstart/mark.h"
 #include "prefetched_read.h"
 
 #include <condition_variable>
@@ -23,10 +22,8 @@ PrefetchedRead::PrefetchedRead(Prepare prepare, SlideReadFunction read) : Shared
         // At the show's own priority: nothing is on the screen yet, the show waits for it.
         // The band threads made now keep that priority too.
         StartBandThreads();
-        StartMark("early thread");
         std::optional<SlideRead> result;
         if (std::optional<SlideReadRequest> request = prepare()) {
-            StartMark("early read begins");
             result.emplace();
             result->Picture = std::make_unique<ZJpegIsm>(request->Params.UseJpegRoute);
             result->Missing = std::make_unique<MissingFiles>();
@@ -42,7 +39,6 @@ PrefetchedRead::PrefetchedRead(Prepare prepare, SlideReadFunction read) : Shared
             state->Finished = true;
         }
         state->Done.notify_all();
-        StartMark("early read ends");
         CountReadRunning(-1);
     }).detach();
 }
@@ -61,8 +57,7 @@ std::optional<SlideRead> PrefetchedRead::TakeFor(const SlideReadRequest& wanted)
         result = std::move(Shared->Result);
         Shared->Result.reset();
     }
-    if (result && !SameRead(result->Request, wanted)) result.reset();
-    StartMark(result ? "early taken" : "early dropped");  // freed outside the lock
+    if (result && !SameRead(result->Request, wanted)) result.reset();  // freed outside the lock
     return result;
 }
 
