@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QStringList>
+#include <fontconfig/fontconfig.h>
 
 #include "caption_font.h"
 
@@ -18,3 +19,5 @@ void WarmProgramFonts() {
     QFontMetrics(caption).horizontalAdvance(QStringLiteral("Brisu 0"));
     QFontMetrics(QFont(QStringLiteral("MS Sans Serif"), 8)).horizontalAdvance(QStringLiteral("Brisu 0"));
 }
+
+void LoadFontConfiguration() { FcInit(); }

@@ -9,3 +9,8 @@ void SetProgramFontSubstitutes();
 // database is shared (and safe from any thread), so the show window's own font loads then
 // find that work done. After SetProgramFontSubstitutes.
 void WarmProgramFonts();
+
+// Loads the system's font configuration and its caches (fontconfig), the bulk of what the
+// font database's first use costs (some 10 ms), which Qt's font database then finds done.
+// Needs no application object: for a thread of its own from the program's first moment.
+void LoadFontConfiguration();

@@ -75,12 +75,26 @@ QString InstanceGuard::SocketPath() { return KeyedName("socket"); }
 bool InstanceGuard::HoldsLock() const { return Lock && Lock->isLocked(); }
 bool InstanceGuard::Listening() const { return Channel && Channel->Listening(); }
 
+namespace {
+std::unique_ptr<QLockFile> MakeLock() {
+    auto lock = std::make_unique<QLockFile>(InstanceGuard::LockFilePath());
+    // Only a dead owner's lock is stale, however old a live show's lock is.
+    lock->setStaleLockTime(0);
+    return lock;
+}
+}  // namespace
+
+InstanceGuard::LockTry InstanceGuard::TryLockAhead() {
+    return std::async(std::launch::async, [] {
+        std::unique_ptr<QLockFile> lock = MakeLock();
+        lock->tryLock(0);
+        return lock;
+    });
+}
+
 bool InstanceGuard::TryLock() {
-    if (!Lock) {
-        Lock = std::make_unique<QLockFile>(LockFilePath());
-        // Only a dead owner's lock is stale, however old a live show's lock is.
-        Lock->setStaleLockTime(0);
-    }
+    if (!Lock && FirstTry.valid()) Lock = FirstTry.get();
+    if (!Lock) Lock = MakeLock();
     return Lock->isLocked() || Lock->tryLock(0);
 }
 

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <future>
 #include <memory>
 
 class LocalChannel;
@@ -28,6 +29,12 @@ public:
     // The same in two halves: the lock (and the hand-over) first, the listening later
     // (the show listens once its first picture is on the screen).
     void TakeLock(int waitMs = 5000);
+    // The first try for the lock made on a thread of its own (its file is written through
+    // to the disk, which may take a while), from the program's first moment, before the
+    // application object exists; TakeLock goes on from it when given it.
+    using LockTry = std::future<std::unique_ptr<QLockFile>>;
+    static LockTry TryLockAhead();
+    void UseLockTry(LockTry first) { FirstTry = std::move(first); }
     void Listen();
 
     bool HoldsLock() const;
@@ -47,6 +54,7 @@ private:
     bool SocketFileIsOurs() const;
 
     std::unique_ptr<QLockFile> Lock;
+    LockTry FirstTry;
     std::unique_ptr<LocalChannel> Channel;
     // The socket file this show made, by device and inode: a newer show that was not
     // willing to wait replaces it with its own at the same path.

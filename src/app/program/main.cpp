@@ -2,6 +2,7 @@
 // opens the settings alone.
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
@@ -51,9 +52,15 @@ int main(int argc, char** argv) {
     std::shared_ptr<PrefetchedRead> early =
         StartFirstSlideRead(arguments, folder, SettingsFilePath(QString::fromStdString(folder)).toStdString(),
                             X11ScreenHeight);
+    // And the fonts' configuration is loaded meanwhile (the window's fonts wait for it),
+    // and the single instance's lock tried.
+    std::thread fontConfiguration(LoadFontConfiguration);
+    InstanceGuard::LockTry lockTry = InstanceGuard::TryLockAhead();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/brisu.png")));
+    // The icon (whose reading loads Qt's picture plug-ins) once the first picture is on the
+    // screen, or as soon as anything before it waits.
+    QTimer::singleShot(0, [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/brisu.png"))); });
     InstallQtItalian();
     SetProgramFontSubstitutes();
     // Meanwhile the fonts are made ready on a thread of their own; it ends before the
@@ -61,11 +68,15 @@ int main(int argc, char** argv) {
     struct JoinedThread {
         std::thread Thread;
         ~JoinedThread() { Thread.join(); }
-    } fonts{std::thread(WarmProgramFonts)};
+    } fonts{std::thread([&fontConfiguration] {
+        fontConfiguration.join();
+        WarmProgramFonts();
+    })};
 
     // The arguments as bytes: a list's path is a file name, not necessarily valid text.
     CShowApp show(std::move(arguments), folder);
     show.UseEarlyRead(std::move(early));
+    show.UseLockTry(std::move(lockTry));
     QObject::connect(&show, &CShowApp::Finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     const int code = show.Start() ? app.exec() : show.ExitCode();
     // The window has gone; the process goes too, without waiting for the sound device.

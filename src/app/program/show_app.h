@@ -38,6 +38,8 @@ public:
     // The first slide's read begun before the program's window system was up (see
     // StartFirstSlideRead): the show takes it if it is the read it wants.
     void UseEarlyRead(std::shared_ptr<PrefetchedRead> early) { EarlyRead = std::move(early); }
+    // The first try for the single instance's lock, made ahead (InstanceGuard::TryLockAhead).
+    void UseLockTry(InstanceGuard::LockTry first) { Guard.UseLockTry(std::move(first)); }
     // The program ends now: the sound stops without waiting for its device to close.
     void EndSound();
 

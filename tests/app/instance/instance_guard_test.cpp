@@ -164,6 +164,23 @@ private slots:
         peer.waitForFinished();
     }
 
+    // The first try for the lock made ahead on a thread: taken up by TakeLock, with nobody
+    // running and with a running show that is then asked to end.
+    void lockTriedAheadIsTakenUp() {
+        for (const bool running : {false, true}) {
+            QProcess peer;
+            if (running) QVERIFY(StartPeer(peer).startsWith("listening 1"));
+            InstanceGuard guard;
+            guard.UseLockTry(InstanceGuard::TryLockAhead());
+            guard.TakeLock(kLongWaitMs);
+            QVERIFY(guard.HoldsLock());
+            if (running) {
+                QVERIFY(peer.waitForFinished(kLongWaitMs));
+                QVERIFY(peer.readAll().contains("ended"));
+            }
+        }
+    }
+
     // A show that does not end in time: the new start goes on without the lock, takes the
     // socket over, and gets the lock later once the old show is gone.
     void showThatDoesNotEndIsWaitedForThenPassed() {
