@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "decode.h"
+#include "heif_avif.h"
 #include "heif_hevc.h"
 #include "library_limits.h"
 #include "parallel_rows.h"
@@ -68,6 +69,7 @@ struct Heif {
     bool Open(const std::vector<uint8_t>& d) {
         if (!Context || d.empty()) return false;
         RegisterHevcDecoder();
+        RegisterAv1Decoder();
         heif_context_set_maximum_image_size_limit(Context, kLibraryMaxSide);
         // The tiles of a grid (what phones write) decode side by side on every core.
         heif_context_set_max_decoding_threads(Context, TileThreads());
@@ -196,6 +198,15 @@ bool InterleavedRgb(const heif_image* image, const Target& t, bool alpha, bool d
     return true;
 }
 
+// Row y of 8-bit planes of red, green and blue as one row of blue, green, red: the common
+// case (every AVIF and HEIC without transparency), in one pass.
+void InterleaveBgr(const Samples& samples, int y, int width, uint8_t* out) {
+    const uint8_t* r = samples.Planes[0] + int64_t(y) * samples.Strides[0];
+    const uint8_t* g = samples.Planes[1] + int64_t(y) * samples.Strides[1];
+    const uint8_t* b = samples.Planes[2] + int64_t(y) * samples.Strides[2];
+    for (int x = 0; x < width; ++x, out += 3) out[0] = b[x], out[1] = g[x], out[2] = r[x];
+}
+
 // Decodes `handle` (the primary image or one of its thumbnails) into the target, which has
 // the handle's size.
 bool DecodeInto(heif_image_handle* handle, const Target& t) {
@@ -219,6 +230,8 @@ bool DecodeInto(heif_image_handle* handle, const Target& t) {
             // libde265's own workers; a grid's tiles do so on libheif's threads instead,
             // one worker each.
             const HevcThreadsHere workers(DecodingThreads());
+            // An AV1 picture comes from our decoder already RGB, converted in bands.
+            const RgbAv1Here rgb(handle);
             error = heif_decode_image(handle, &image, space, chroma, options);
         }
         if (error.code != heif_error_Ok && image) heif_image_release(image), image = nullptr;
@@ -274,8 +287,12 @@ bool DecodeInto(heif_image_handle* handle, const Target& t) {
             return out;
         };
         for (int y = first; y < end; ++y) {
-            const uint8_t* in = row(y);
             uint8_t* out = t.Row(y);
+            if (samples.Planar && !deep && !alpha) {
+                InterleaveBgr(samples, y, t.Width, out);
+                continue;
+            }
+            const uint8_t* in = row(y);
             if (!alpha) {
                 for (int x = 0; x < t.Width; ++x, in += 3, out += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0];
             } else if (premultiplied) {

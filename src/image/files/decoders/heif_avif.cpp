@@ -1,0 +1,319 @@
+// Our AV1 decoder for libheif (see heif_avif.h): dav1d, and the picture converted to RGB in
+// bands when the reading thread asks for it.
+#include "heif_avif.h"
+
+#include <dav1d/dav1d.h>
+#include <dlfcn.h>
+#include <libheif/heif.h>
+#include <libheif/heif_plugin.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "parallel_rows.h"
+
+namespace decoders {
+
+struct RgbAv1Here::Request {
+    int Width = 0, Height = 0;  // the coded picture's
+    bool HandleColours = false;  // the handle's nclx box holds Coding; else the stream's count
+    YcbcrCoding Coding;
+    bool Armed = true;
+    bool Converted = false;
+};
+
+namespace {
+
+// libheif's own decoders have 100; the largest answer wins.
+constexpr int kPriority = 200;
+// libheif's own decoder refuses frames of more pixels than this (its largest picture).
+constexpr unsigned kMostPixels = 32768u * 32768u;
+
+std::atomic<bool> useOwn{true};
+std::atomic<int> conversions{0};
+thread_local RgbAv1Here::Request* requestHere = nullptr;
+
+struct Decoder {
+    Dav1dContext* Context = nullptr;
+    std::vector<uint8_t> Data;  // everything pushed: the configuration's OBUs, then the item's
+    bool Strict = false;
+};
+
+const heif_error kOk = {heif_error_Ok, heif_suberror_Unspecified, "Success"};
+
+heif_error Failure(heif_suberror_code why) { return {heif_error_Decoder_plugin_error, why, ""}; }
+
+const char* Name() { return "dav1d AV1 decoder, RGB in bands"; }
+
+void Init() {}
+void Deinit() {}
+
+int Supports(heif_compression_format format) {
+    return format == heif_compression_AV1 && useOwn.load(std::memory_order_relaxed) ? kPriority : 0;
+}
+
+heif_error NewDecoder(void** out) {
+    *out = nullptr;
+    Decoder* decoder = new (std::nothrow) Decoder;
+    if (!decoder) return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, ""};
+    // libheif's own settings: dav1d's defaults (a thread per core, film grain applied), one
+    // layer, frames no larger than libheif's largest picture.
+    Dav1dSettings settings;
+    dav1d_default_settings(&settings);
+    settings.frame_size_limit = kMostPixels;
+    settings.all_layers = 0;
+    if (dav1d_open(&decoder->Context, &settings) < 0) {
+        delete decoder;
+        return Failure(heif_suberror_Unspecified);
+    }
+    *out = decoder;
+    return kOk;
+}
+
+void FreeDecoder(void* raw) {
+    Decoder* decoder = static_cast<Decoder*>(raw);
+    if (!decoder) return;
+    if (decoder->Context) dav1d_close(&decoder->Context);
+    delete decoder;
+}
+
+void SetStrict(void* raw, int strict) { static_cast<Decoder*>(raw)->Strict = strict != 0; }
+
+heif_error PushData(void* raw, const void* data, size_t size) {
+    Decoder* decoder = static_cast<Decoder*>(raw);
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    try {
+        decoder->Data.insert(decoder->Data.end(), bytes, bytes + size);
+    } catch (...) {
+        return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, ""};
+    }
+    return kOk;
+}
+
+// The stream's colour values as libheif's own decoder puts them on the picture; a value
+// libheif does not know is a warning on it, or a failure when strict. `known` tells
+// whether libheif took every value.
+heif_error SetStreamColours(const Decoder& decoder, const Dav1dSequenceHeader& header, heif_image* image, bool& known) {
+    known = true;
+    heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+    if (!nclx) return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, ""};
+    const heif_error steps[] = {heif_nclx_color_profile_set_color_primaries(nclx, uint16_t(header.pri)),
+                                heif_nclx_color_profile_set_transfer_characteristics(nclx, uint16_t(header.trc)),
+                                heif_nclx_color_profile_set_matrix_coefficients(nclx, uint16_t(header.mtrx))};
+    for (const heif_error& step : steps) {
+        if (step.code == heif_error_Ok) continue;
+        known = false;
+        if (decoder.Strict) {
+            heif_nclx_color_profile_free(nclx);
+            return step;
+        }
+        heif_image_add_decoding_warning(image, step);
+    }
+    nclx->full_range_flag = uint8_t(header.color_range != 0);
+    heif_image_set_nclx_color_profile(image, nclx);
+    heif_nclx_color_profile_free(nclx);
+    return kOk;
+}
+
+// The picture as libheif's own decoder gives it: YCbCr (or monochrome) planes at the
+// stream's layout and depth, copied row by row.
+heif_error YcbcrImage(const Dav1dPicture& picture, heif_image** out) {
+    const bool mono = picture.p.layout == DAV1D_PIXEL_LAYOUT_I400;
+    const heif_chroma chroma = mono                                         ? heif_chroma_monochrome
+                               : picture.p.layout == DAV1D_PIXEL_LAYOUT_I420 ? heif_chroma_420
+                               : picture.p.layout == DAV1D_PIXEL_LAYOUT_I422 ? heif_chroma_422
+                                                                             : heif_chroma_444;
+    heif_image* image = nullptr;
+    heif_error error = heif_image_create(picture.p.w, picture.p.h, mono ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
+                                         chroma, &image);
+    if (error.code != heif_error_Ok) return error;
+    static constexpr heif_channel kPlanes[3] = {heif_channel_Y, heif_channel_Cb, heif_channel_Cr};
+    for (int c = 0; c < (mono ? 1 : 3); ++c) {
+        int width = picture.p.w, height = picture.p.h;
+        if (c > 0 && chroma != heif_chroma_444) width = (width + 1) / 2;
+        if (c > 0 && chroma == heif_chroma_420) height = (height + 1) / 2;
+        error = heif_image_add_plane(image, kPlanes[c], width, height, picture.p.bpc);
+        if (error.code != heif_error_Ok) {
+            heif_image_release(image);
+            return error;
+        }
+        int to = 0;
+        uint8_t* plane = heif_image_get_plane(image, kPlanes[c], &to);
+        const ptrdiff_t from = picture.stride[c > 0 ? 1 : 0];
+        const uint8_t* in = static_cast<const uint8_t*>(picture.data[c]);
+        const size_t rowBytes = size_t(width) * size_t((picture.p.bpc + 7) / 8);
+        for (int y = 0; y < height; ++y) std::memcpy(plane + size_t(y) * size_t(to), in + y * from, rowBytes);
+    }
+    *out = image;
+    return kOk;
+}
+
+// The colours libheif would convert the picture with, when heif_colour converts them as
+// libheif does: the handle's nclx box, else the stream's values (which libheif must know).
+bool CodingFor(const RgbAv1Here::Request& request, const Dav1dSequenceHeader& header, bool streamKnown,
+               YcbcrCoding& coding) {
+    if (request.HandleColours) {
+        coding = request.Coding;
+    } else {
+        if (!streamKnown) return false;
+        coding.Matrix = int(header.mtrx);
+        coding.FullRange = header.color_range != 0;
+        coding.Primaries = int(header.pri);
+    }
+    return ConvertsLikeLibheif(coding);
+}
+
+// The picture as red, green and blue planes, converted in bands; nullptr when it cannot be.
+heif_image* RgbImage(const Dav1dPicture& picture, const YcbcrCoding& coding) {
+    const int w = picture.p.w, h = picture.p.h;
+    heif_image* image = nullptr;
+    if (heif_image_create(w, h, heif_colorspace_RGB, heif_chroma_444, &image).code != heif_error_Ok) return nullptr;
+    static constexpr heif_channel kPlanes[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
+    RgbPlanes out;
+    for (int c = 0; c < 3; ++c) {
+        int stride = 0;
+        if (heif_image_add_plane(image, kPlanes[c], w, h, 8).code != heif_error_Ok ||
+            !(out.Planes[c] = heif_image_get_plane(image, kPlanes[c], &stride))) {
+            heif_image_release(image);
+            return nullptr;
+        }
+        out.Strides[c] = stride;
+    }
+    YcbcrPlanes in;
+    for (int c = 0; c < 3; ++c) {
+        in.Planes[c] = static_cast<const uint8_t*>(picture.data[c]);
+        in.Strides[c] = picture.stride[c > 0 ? 1 : 0];
+    }
+    in.Width = w;
+    in.Height = h;
+    in.ShiftX = picture.p.layout == DAV1D_PIXEL_LAYOUT_I444 ? 0 : 1;
+    in.ShiftY = picture.p.layout == DAV1D_PIXEL_LAYOUT_I420 ? 1 : 0;
+    ParallelRows(h, 16, [&](int first, int end) { YcbcrRowsToRgb(in, coding, out, first, end); });
+    return image;
+}
+
+// Decodes everything pushed, as libheif's own decoder does: the data sent until dav1d has
+// taken it all, then one more ask for the picture, which must come then.
+heif_error DecodeImage(void* raw, heif_image** out) {
+    Decoder* decoder = static_cast<Decoder*>(raw);
+    *out = nullptr;
+    Dav1dData data{};
+    if (decoder->Data.empty() ||
+        dav1d_data_wrap(&data, decoder->Data.data(), decoder->Data.size(), [](const uint8_t*, void*) {}, nullptr) < 0)
+        return Failure(heif_suberror_Unspecified);
+    Dav1dPicture picture{};
+    bool drained = false;
+    for (;;) {
+        const int sent = dav1d_send_data(decoder->Context, &data);
+        if (sent < 0 && sent != DAV1D_ERR(EAGAIN)) {
+            dav1d_data_unref(&data);
+            return Failure(heif_suberror_Unspecified);
+        }
+        const int got = dav1d_get_picture(decoder->Context, &picture);
+        if (got == 0) break;
+        if (got == DAV1D_ERR(EAGAIN) && !drained) {
+            if (data.sz == 0) drained = true;
+            continue;
+        }
+        dav1d_data_unref(&data);
+        return Failure(heif_suberror_Unspecified);
+    }
+    dav1d_data_unref(&data);
+    heif_error error = kOk;
+    heif_image* image = nullptr;
+    RgbAv1Here::Request* request = requestHere;
+    YcbcrCoding coding;
+    bool known = false;
+    if (!picture.seq_hdr) {
+        error = Failure(heif_suberror_Unspecified);
+    } else if (request && request->Armed && picture.p.bpc == 8 && picture.p.layout != DAV1D_PIXEL_LAYOUT_I400 &&
+               ((picture.p.w == request->Width && picture.p.h == request->Height) ||
+                (picture.p.w == request->Height && picture.p.h == request->Width))) {
+        // The picture the reading thread asked for: converted here, unless libheif converts
+        // its colours in a way of its own.
+        request->Armed = false;
+        heif_image* probe = nullptr;
+        if (heif_image_create(1, 1, heif_colorspace_YCbCr, heif_chroma_444, &probe).code == heif_error_Ok) {
+            const Decoder lenient{nullptr, {}, false};
+            SetStreamColours(lenient, *picture.seq_hdr, probe, known);
+            heif_image_release(probe);
+        }
+        if (CodingFor(*request, *picture.seq_hdr, known, coding) && (image = RgbImage(picture, coding)))
+            request->Converted = true, conversions.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (error.code == heif_error_Ok && !image) error = YcbcrImage(picture, &image);
+    if (error.code == heif_error_Ok) error = SetStreamColours(*decoder, *picture.seq_hdr, image, known);
+    dav1d_picture_unref(&picture);
+    if (error.code != heif_error_Ok) {
+        if (image) heif_image_release(image);
+        return error;
+    }
+    *out = image;
+    return kOk;
+}
+
+const heif_decoder_plugin kPlugin = {
+    3,  // the plug-in interface of libheif 1.15
+    Name, Init, Deinit, Supports, NewDecoder, FreeDecoder, PushData, DecodeImage, SetStrict,
+    "brisu-dav1d",
+};
+
+}  // namespace
+
+void RegisterAv1Decoder() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Every decoder plug-in that reads HEIF carries this code and shares the process's
+        // libheif: the first to read a HEIF file registers its copy, the others find it.
+        const heif_decoder_descriptor* known[32];
+        const int count = heif_get_decoder_descriptors(heif_compression_AV1, known, 32);
+        for (int i = 0; i < std::min(count, 32); ++i) {
+            const char* id = heif_decoder_descriptor_get_id_name(known[i]);
+            if (id && std::strcmp(id, kPlugin.id_name) == 0) return;
+        }
+        // libheif calls into the record until the process ends: the plug-in holding it stays
+        // loaded when the program lets it go.
+        Dl_info self{};
+        if (dladdr(reinterpret_cast<const void*>(&kPlugin), &self) && self.dli_fname)
+            dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        heif_register_decoder_plugin(&kPlugin);
+    });
+}
+
+RgbAv1Here::RgbAv1Here(const heif_image_handle* handle) : Previous(requestHere), Own(nullptr) {
+    if (!handle || heif_image_handle_has_alpha_channel(handle) || heif_image_handle_get_luma_bits_per_pixel(handle) != 8 ||
+        heif_image_handle_get_chroma_bits_per_pixel(handle) != 8)
+        return;
+    Request request;
+    request.Width = heif_image_handle_get_ispe_width(handle);
+    request.Height = heif_image_handle_get_ispe_height(handle);
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok && nclx) {
+        request.HandleColours = true;
+        request.Coding.Matrix = int(nclx->matrix_coefficients);
+        request.Coding.FullRange = nclx->full_range_flag != 0;
+        request.Coding.Primaries = int(nclx->color_primaries);
+    }
+    if (nclx) heif_nclx_color_profile_free(nclx);
+    if (request.Width <= 0 || request.Height <= 0 || (request.HandleColours && !ConvertsLikeLibheif(request.Coding))) return;
+    Own = new (std::nothrow) Request(request);
+    if (Own) requestHere = Own;
+}
+
+RgbAv1Here::~RgbAv1Here() {
+    if (Own) requestHere = Previous;
+    delete Own;
+}
+
+bool RgbAv1Here::Converted() const { return Own && Own->Converted; }
+
+int RgbAv1Conversions() { return conversions.load(std::memory_order_relaxed); }
+
+void UseOwnAv1Decoder(bool use) { useOwn.store(use, std::memory_order_relaxed); }
+
+}  // namespace decoders

@@ -1,0 +1,97 @@
+// YCbCr of 8 bits to red, green and blue planes, as libheif converts (see heif_colour.h).
+#include "heif_colour.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace decoders {
+namespace {
+
+// The factors of the conversion, in float as libheif keeps them: red = Y + RCr * Cr,
+// green = Y + GCb * Cb + GCr * Cr (added in that order), blue = Y + BCb * Cb.
+struct Factors {
+    float RCr, GCb, GCr, BCb;
+};
+
+// The luma weights of the matrices with fixed factors (H.273, table 4); none for the rest.
+bool LumaWeights(int matrix, float& kr, float& kb) {
+    switch (matrix) {
+    case 1: kr = 0.2126f, kb = 0.0722f; return true;   // BT.709
+    case 4: kr = 0.30f, kb = 0.11f; return true;       // FCC
+    case 5:
+    case 6: kr = 0.299f, kb = 0.114f; return true;     // BT.601
+    case 7: kr = 0.212f, kb = 0.087f; return true;     // SMPTE 240M
+    case 9: kr = 0.2627f, kb = 0.0593f; return true;   // BT.2020 (non-constant luminance)
+    default: return false;
+    }
+}
+
+Factors FactorsOf(int matrix) {
+    float kr = 0, kb = 0;
+    // "Unspecified": libheif's defaults, BT.601 written out to six places.
+    if (!LumaWeights(matrix, kr, kb)) return {1.402f, -0.344136f, -0.714136f, 1.772f};
+    const float below = kb + kr - 1;
+    return {2 * (1 - kr), 2 * kb * (1 - kb) / below, 2 * kr * (1 - kr) / below, 2 * (1 - kb)};
+}
+
+// libheif's rounding: v + 0.5 cut towards zero, clamped to 0..255. Clamping first gives
+// the same answer and lets the compiler do eight at a time.
+inline uint8_t Level(float v) { return uint8_t(int(std::clamp(v + 0.5f, 0.0f, 255.0f))); }
+
+}  // namespace
+
+bool ConvertsLikeLibheif(const YcbcrCoding& coding) {
+    float kr, kb;
+    return coding.Matrix == 2 || LumaWeights(coding.Matrix, kr, kb);
+}
+
+void YcbcrRowsToRgb(const YcbcrPlanes& in, const YcbcrCoding& coding, const RgbPlanes& out, int first, int end) {
+    const Factors f = FactorsOf(coding.Matrix);
+    const int w = in.Width;
+    // One chroma row's terms, spread to the luma's width: each product is libheif's own
+    // (same operands, same order), worked out once for the rows that share the chroma row.
+    std::vector<float> terms(size_t(w) * 4);
+    float* const rCr = terms.data();
+    float* const gCb = rCr + w;
+    float* const gCr = gCb + w;
+    float* const bCb = gCr + w;
+    int termsRow = -1;
+    for (int y = first; y < end; ++y) {
+        const int cy = y >> in.ShiftY;
+        if (cy != termsRow) {
+            termsRow = cy;
+            const uint8_t* cb = in.Planes[1] + ptrdiff_t(cy) * in.Strides[1];
+            const uint8_t* cr = in.Planes[2] + ptrdiff_t(cy) * in.Strides[2];
+            for (int x = 0; x < w; ++x) {
+                const int cx = x >> in.ShiftX;
+                float b = float(cb[cx] - 128), r = float(cr[cx] - 128);
+                if (!coding.FullRange) b = b * 1.1429f, r = r * 1.1429f;
+                rCr[x] = f.RCr * r;
+                gCb[x] = f.GCb * b;
+                gCr[x] = f.GCr * r;
+                bCb[x] = f.BCb * b;
+            }
+        }
+        const uint8_t* luma = in.Planes[0] + ptrdiff_t(y) * in.Strides[0];
+        uint8_t* red = out.Planes[0] + ptrdiff_t(y) * out.Strides[0];
+        uint8_t* green = out.Planes[1] + ptrdiff_t(y) * out.Strides[1];
+        uint8_t* blue = out.Planes[2] + ptrdiff_t(y) * out.Strides[2];
+        if (coding.FullRange) {
+            for (int x = 0; x < w; ++x) {
+                const float v = float(luma[x]);
+                red[x] = Level(v + rCr[x]);
+                green[x] = Level(v + gCb[x] + gCr[x]);
+                blue[x] = Level(v + bCb[x]);
+            }
+        } else {
+            for (int x = 0; x < w; ++x) {
+                const float v = (float(luma[x]) - 16.0f) * 1.1689f;
+                red[x] = Level(v + rCr[x]);
+                green[x] = Level(v + gCb[x] + gCr[x]);
+                blue[x] = Level(v + bCb[x]);
+            }
+        }
+    }
+}
+
+}  // namespace decoders
