@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "parallel_rows.h"
@@ -61,12 +63,16 @@ heif_error NewDecoder(void** out) {
     *out = nullptr;
     Decoder* decoder = new (std::nothrow) Decoder;
     if (!decoder) return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, ""};
-    // libheif's own settings: dav1d's defaults (a thread per core, film grain applied), one
-    // layer, frames no larger than libheif's largest picture.
+    // libheif's own settings (dav1d's pictures do not depend on them): dav1d's defaults (a
+    // thread per core, film grain applied), one layer, frames no larger than libheif's
+    // largest picture.
     Dav1dSettings settings;
     dav1d_default_settings(&settings);
     settings.frame_size_limit = kMostPixels;
     settings.all_layers = 0;
+    // One picture: no frames to decode side by side, and dav1d's threads all go to this one
+    // (some 40 ms sooner on 15 cores than with its default of four frames in flight).
+    settings.max_frame_delay = 1;
     if (dav1d_open(&decoder->Context, &settings) < 0) {
         delete decoder;
         return Failure(heif_suberror_Unspecified);
@@ -168,17 +174,58 @@ bool CodingFor(const RgbAv1Here::Request& request, const Dav1dSequenceHeader& he
     return ConvertsLikeLibheif(coding);
 }
 
-// The picture as red, green and blue planes, converted in bands; nullptr when it cannot be.
-heif_image* RgbImage(const Dav1dPicture& picture, const YcbcrCoding& coding) {
-    const int w = picture.p.w, h = picture.p.h;
+// An RGB picture of w x h with its three planes, or nullptr. libheif clears the planes it
+// makes: some 40 ms for 12 megapixels, the kernel's fresh pages on one core.
+heif_image* EmptyRgbImage(int w, int h) {
     heif_image* image = nullptr;
     if (heif_image_create(w, h, heif_colorspace_RGB, heif_chroma_444, &image).code != heif_error_Ok) return nullptr;
+    for (heif_channel channel : {heif_channel_R, heif_channel_G, heif_channel_B})
+        if (heif_image_add_plane(image, channel, w, h, 8).code != heif_error_Ok) {
+            heif_image_release(image);
+            return nullptr;
+        }
+    return image;
+}
+
+// Makes the empty picture on a thread of its own while dav1d decodes (dav1d keeps two cores
+// or so busy on a picture of one tile), when the process has a core for it.
+class EmptyRgbAhead {
+public:
+    EmptyRgbAhead(int w, int h) : Width(w), Height(h) {
+        if (ParallelThreads() < 2) return;
+        try {
+            Maker = std::thread([this] { Image = EmptyRgbImage(Width, Height); });
+        } catch (...) {
+        }
+    }
+    ~EmptyRgbAhead() {
+        if (Maker.joinable()) Maker.join();
+        if (Image) heif_image_release(Image);
+    }
+    // The picture for w x h: the one made ahead if it has that size, else one made now.
+    heif_image* Take(int w, int h) {
+        if (Maker.joinable()) Maker.join();
+        heif_image* image = nullptr;
+        if (Image && w == Width && h == Height) std::swap(image, Image);
+        return image ? image : EmptyRgbImage(w, h);
+    }
+
+private:
+    const int Width, Height;
+    heif_image* Image = nullptr;
+    std::thread Maker;
+};
+
+// The picture as red, green and blue planes, converted in bands; nullptr when it cannot be.
+heif_image* RgbImage(const Dav1dPicture& picture, const YcbcrCoding& coding, EmptyRgbAhead& ahead) {
+    const int w = picture.p.w, h = picture.p.h;
+    heif_image* image = ahead.Take(w, h);
+    if (!image) return nullptr;
     static constexpr heif_channel kPlanes[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
     RgbPlanes out;
     for (int c = 0; c < 3; ++c) {
         int stride = 0;
-        if (heif_image_add_plane(image, kPlanes[c], w, h, 8).code != heif_error_Ok ||
-            !(out.Planes[c] = heif_image_get_plane(image, kPlanes[c], &stride))) {
+        if (!(out.Planes[c] = heif_image_get_plane(image, kPlanes[c], &stride))) {
             heif_image_release(image);
             return nullptr;
         }
@@ -206,6 +253,9 @@ heif_error DecodeImage(void* raw, heif_image** out) {
     if (decoder->Data.empty() ||
         dav1d_data_wrap(&data, decoder->Data.data(), decoder->Data.size(), [](const uint8_t*, void*) {}, nullptr) < 0)
         return Failure(heif_suberror_Unspecified);
+    RgbAv1Here::Request* request = requestHere;
+    std::unique_ptr<EmptyRgbAhead> ahead;
+    if (request && request->Armed) ahead.reset(new (std::nothrow) EmptyRgbAhead(request->Width, request->Height));
     Dav1dPicture picture{};
     bool drained = false;
     for (;;) {
@@ -226,12 +276,11 @@ heif_error DecodeImage(void* raw, heif_image** out) {
     dav1d_data_unref(&data);
     heif_error error = kOk;
     heif_image* image = nullptr;
-    RgbAv1Here::Request* request = requestHere;
     YcbcrCoding coding;
     bool known = false;
     if (!picture.seq_hdr) {
         error = Failure(heif_suberror_Unspecified);
-    } else if (request && request->Armed && picture.p.bpc == 8 && picture.p.layout != DAV1D_PIXEL_LAYOUT_I400 &&
+    } else if (request && request->Armed && ahead && picture.p.bpc == 8 && picture.p.layout != DAV1D_PIXEL_LAYOUT_I400 &&
                ((picture.p.w == request->Width && picture.p.h == request->Height) ||
                 (picture.p.w == request->Height && picture.p.h == request->Width))) {
         // The picture the reading thread asked for: converted here, unless libheif converts
@@ -243,7 +292,7 @@ heif_error DecodeImage(void* raw, heif_image** out) {
             SetStreamColours(lenient, *picture.seq_hdr, probe, known);
             heif_image_release(probe);
         }
-        if (CodingFor(*request, *picture.seq_hdr, known, coding) && (image = RgbImage(picture, coding)))
+        if (CodingFor(*request, *picture.seq_hdr, known, coding) && (image = RgbImage(picture, coding, *ahead)))
             request->Converted = true, conversions.fetch_add(1, std::memory_order_relaxed);
     }
     if (error.code == heif_error_Ok && !image) error = YcbcrImage(picture, &image);

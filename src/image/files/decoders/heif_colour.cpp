@@ -45,12 +45,61 @@ bool ConvertsLikeLibheif(const YcbcrCoding& coding) {
     return coding.Matrix == 2 || LumaWeights(coding.Matrix, kr, kb);
 }
 
+namespace {
+// One row. The pointers do not overlap: said so, the compiler converts eight pixels at a time
+// (bytes may alias anything, and it would otherwise reload the terms after each store).
+void ConvertRow(const uint8_t* __restrict luma, const float* __restrict rCr, const float* __restrict gCb,
+                const float* __restrict gCr, const float* __restrict bCb, bool fullRange, int w,
+                uint8_t* __restrict red, uint8_t* __restrict green, uint8_t* __restrict blue) {
+    if (fullRange) {
+        for (int x = 0; x < w; ++x) {
+            const float v = float(luma[x]);
+            red[x] = Level(v + rCr[x]);
+            green[x] = Level(v + gCb[x] + gCr[x]);
+            blue[x] = Level(v + bCb[x]);
+        }
+    } else {
+        for (int x = 0; x < w; ++x) {
+            const float v = (float(luma[x]) - 16.0f) * 1.1689f;
+            red[x] = Level(v + rCr[x]);
+            green[x] = Level(v + gCb[x] + gCr[x]);
+            blue[x] = Level(v + bCb[x]);
+        }
+    }
+}
+
+// One chroma row's terms at the chroma's width (cw samples, into `narrow` when the chroma
+// has half the width), then spread to the luma's.
+void ChromaTerms(const uint8_t* __restrict cb, const uint8_t* __restrict cr, int shiftX, bool fullRange, const Factors& f,
+                 int w, int cw, float* __restrict narrow, float* __restrict wide) {
+    float* __restrict t = shiftX ? narrow : wide;
+    const int stride = shiftX ? cw : w;
+    for (int x = 0; x < cw; ++x) {
+        float b = float(cb[x] - 128), r = float(cr[x] - 128);
+        if (!fullRange) b = b * 1.1429f, r = r * 1.1429f;
+        t[x] = f.RCr * r;
+        t[stride + x] = f.GCb * b;
+        t[2 * stride + x] = f.GCr * r;
+        t[3 * stride + x] = f.BCb * b;
+    }
+    if (!shiftX) return;
+    // Each term to the two pixels it covers (the last one alone on an odd width).
+    for (int k = 0; k < 4; ++k) {
+        const float* __restrict from = narrow + k * cw;
+        float* __restrict to = wide + k * w;
+        for (int x = 0; x < w / 2; ++x) to[2 * x] = from[x], to[2 * x + 1] = from[x];
+        if (w & 1) to[w - 1] = from[cw - 1];
+    }
+}
+}  // namespace
+
 void YcbcrRowsToRgb(const YcbcrPlanes& in, const YcbcrCoding& coding, const RgbPlanes& out, int first, int end) {
     const Factors f = FactorsOf(coding.Matrix);
     const int w = in.Width;
     // One chroma row's terms, spread to the luma's width: each product is libheif's own
     // (same operands, same order), worked out once for the rows that share the chroma row.
-    std::vector<float> terms(size_t(w) * 4);
+    const int cw = (w + in.ShiftX) >> in.ShiftX;
+    std::vector<float> terms(size_t(w) * 4 + size_t(cw) * 4);
     float* const rCr = terms.data();
     float* const gCb = rCr + w;
     float* const gCr = gCb + w;
@@ -60,37 +109,12 @@ void YcbcrRowsToRgb(const YcbcrPlanes& in, const YcbcrCoding& coding, const RgbP
         const int cy = y >> in.ShiftY;
         if (cy != termsRow) {
             termsRow = cy;
-            const uint8_t* cb = in.Planes[1] + ptrdiff_t(cy) * in.Strides[1];
-            const uint8_t* cr = in.Planes[2] + ptrdiff_t(cy) * in.Strides[2];
-            for (int x = 0; x < w; ++x) {
-                const int cx = x >> in.ShiftX;
-                float b = float(cb[cx] - 128), r = float(cr[cx] - 128);
-                if (!coding.FullRange) b = b * 1.1429f, r = r * 1.1429f;
-                rCr[x] = f.RCr * r;
-                gCb[x] = f.GCb * b;
-                gCr[x] = f.GCr * r;
-                bCb[x] = f.BCb * b;
-            }
+            ChromaTerms(in.Planes[1] + ptrdiff_t(cy) * in.Strides[1], in.Planes[2] + ptrdiff_t(cy) * in.Strides[2], in.ShiftX,
+                        coding.FullRange, f, w, cw, rCr + size_t(w) * 4, rCr);
         }
-        const uint8_t* luma = in.Planes[0] + ptrdiff_t(y) * in.Strides[0];
-        uint8_t* red = out.Planes[0] + ptrdiff_t(y) * out.Strides[0];
-        uint8_t* green = out.Planes[1] + ptrdiff_t(y) * out.Strides[1];
-        uint8_t* blue = out.Planes[2] + ptrdiff_t(y) * out.Strides[2];
-        if (coding.FullRange) {
-            for (int x = 0; x < w; ++x) {
-                const float v = float(luma[x]);
-                red[x] = Level(v + rCr[x]);
-                green[x] = Level(v + gCb[x] + gCr[x]);
-                blue[x] = Level(v + bCb[x]);
-            }
-        } else {
-            for (int x = 0; x < w; ++x) {
-                const float v = (float(luma[x]) - 16.0f) * 1.1689f;
-                red[x] = Level(v + rCr[x]);
-                green[x] = Level(v + gCb[x] + gCr[x]);
-                blue[x] = Level(v + bCb[x]);
-            }
-        }
+        ConvertRow(in.Planes[0] + ptrdiff_t(y) * in.Strides[0], rCr, gCb, gCr, bCb, coding.FullRange, w,
+                   out.Planes[0] + ptrdiff_t(y) * out.Strides[0], out.Planes[1] + ptrdiff_t(y) * out.Strides[1],
+                   out.Planes[2] + ptrdiff_t(y) * out.Strides[2]);
     }
 }
 
