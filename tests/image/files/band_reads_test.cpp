@@ -214,6 +214,40 @@ TEST_F(BandReads, TiffStripsAndTilesReadInBandsGiveThePixelsOfAReadInOrder) {
     }
 }
 
+// 8-bit RGB strips decoded straight into the rows give what libtiff's RGBA reader gives
+// of them, damaged strips and files cut short among them, on one thread and in bands.
+TEST_F(BandReads, TiffRgbStripsReadStraightGiveTheRgbaReadersPixels) {
+    const TiffKind kinds[] = {
+        {"LZW with the horizontal predictor", COMPRESSION_LZW, PREDICTOR_HORIZONTAL},
+        {"uncompressed", COMPRESSION_NONE},
+        {"PackBits", COMPRESSION_PACKBITS},
+        {"Deflate with the predictor", COMPRESSION_ADOBE_DEFLATE, PREDICTOR_HORIZONTAL},
+        {"turned (orientation 6)", COMPRESSION_LZW, 1, 8, 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, 16,
+         ORIENTATION_RIGHTTOP},
+        {"upside down (orientation 3)", COMPRESSION_LZW, 1, 8, 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, 16,
+         ORIENTATION_BOTRIGHT},
+        {"one strip spoilt", COMPRESSION_LZW, 1, 8, 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, 16, ORIENTATION_TOPLEFT,
+         false, 2},
+        {"one strip spoilt, uncompressed", COMPRESSION_NONE, 1, 8, 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, 16,
+         ORIENTATION_TOPLEFT, false, 3},
+        {"the last strip short", COMPRESSION_LZW, 1, 8, 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, 20},
+    };
+    for (const TiffKind& k : kinds) {
+        SCOPED_TRACE(k.Name);
+        const std::string path = dir + "rgb.tif";
+        ASSERT_TRUE(WriteTiff(path, k, 100, 90));
+        decoders::TiffPlainRgb = false;
+        const auto [rgbaInOrder, rgbaBanded] = BothWays(decoders::TiffFormat(), path, 0x5A);
+        decoders::TiffPlainRgb = true;
+        const auto [inOrder, banded] = BothWays(decoders::TiffFormat(), path, 0x5A);
+        ASSERT_TRUE(rgbaInOrder.Header);
+        EXPECT_EQ(inOrder.Pixels, rgbaInOrder.Pixels);
+        EXPECT_EQ(banded.Pixels, rgbaInOrder.Pixels);
+        EXPECT_TRUE(inOrder.Bits == rgbaInOrder.Bits) << "the pixels differ from the RGBA reader's";
+        EXPECT_TRUE(banded.Bits == rgbaInOrder.Bits) << "the pixels read in bands differ from the RGBA reader's";
+    }
+}
+
 TEST_F(BandReads, JpegXlWorkRunsOnTheBandThreadsWithThePixelsOfOneThread) {
     const int w = 600, h = 420;  // several groups of 256 x 256
     const std::vector<uint8_t> bgr = fixtures::Pattern(w, h);

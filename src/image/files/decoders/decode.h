@@ -148,6 +148,9 @@ const char* TiffOrRawName(const Source& source);
 // libraw runs in a child process; a fuzzing build that wants libraw's work in its own
 // process (to see its coverage, crashes and all) clears this.
 extern bool RawInChildProcess;
+// 8-bit RGB TIFF strips are decoded straight into the rows (on at the start); off, they go
+// through libtiff's RGBA reader like every other TIFF (for tests and measuring).
+extern bool TiffPlainRgb;
 // Whether this thread's reads bring CMYK JPEGs to sRGB through their profile (the
 // program's colour management; on at the start).
 extern thread_local bool InkThroughProfile;

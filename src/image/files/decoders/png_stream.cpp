@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "parallel_rows.h"
+#include "rgb_order.h"
 
 namespace decoders {
 
@@ -139,17 +140,6 @@ template <int Depth>
 inline unsigned Sample(const uint8_t* p, size_t i) {
     if constexpr (Depth == 8) return p[i];
     else return ((unsigned(p[2 * i]) << 8 | p[2 * i + 1]) * 255u + 32895u) >> 16;
-}
-
-// 8-bit RGB to BGR, the commonest row: vectorised where the processor has AVX2.
-__attribute__((target_clones("avx2", "default"))) void RgbToBgr(const uint8_t* __restrict from,
-                                                                  uint8_t* __restrict to, uint32_t width) {
-    const size_t bytes = size_t(width) * 3;
-    for (size_t i = 0; i < bytes; i += 3) {
-        to[i] = from[i + 2];
-        to[i + 1] = from[i + 1];
-        to[i + 2] = from[i];
-    }
 }
 
 // One unfiltered row as the picture holds it: grey and palette indices as they are, RGB

@@ -18,6 +18,7 @@
 
 #include "decode.h"
 #include "parallel_rows.h"
+#include "rgb_order.h"
 
 namespace decoders {
 namespace {
@@ -237,6 +238,62 @@ bool ReadPlain(const Source& source, TIFF* tif, const Shape& s, const Target& ta
     return false;
 }
 
+// 8-bit RGB in strips, three samples a pixel stored together, with one of the usual
+// compressions: what libtiff's RGBA reader gives of it is each strip's samples as they are
+// decoded (its gtStripContig and putRGBcontig8bittile), so the strips are decoded straight
+// into a buffer and written as blue, green, red; this spares the reader's 32-bit raster and
+// a pass over it.
+bool PlainRgbStrips(TIFF* tif) {
+    uint16_t bits = 0, samples = 0, photometric = 0, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
+    uint16_t compression = COMPRESSION_NONE, extra = 0;
+    uint16_t* extraKinds = nullptr;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraKinds);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) return false;
+    switch (compression) {
+        case COMPRESSION_NONE: case COMPRESSION_LZW: case COMPRESSION_PACKBITS: case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE: case COMPRESSION_ZSTD: case COMPRESSION_LZMA: break;
+        default: return false;
+    }
+    return TiffPlainRgb && !TIFFIsTiled(tif) && photometric == PHOTOMETRIC_RGB && bits == 8 && samples == 3 &&
+           extra == 0 && planar == PLANARCONFIG_CONTIG && format == SAMPLEFORMAT_UINT;
+}
+
+// The bands of a PlainRgbStrips picture; false as the RGBA reader fails (the rows from the
+// band that failed on black).
+bool ReadRgbStrips(const Source& source, TIFF* tif, const Shape& s, const Target& target) {
+    const uint32_t band = BandRows(tif, s.Height), bands = (s.Height + band - 1) / band;
+    const tmsize_t scanline = TIFFScanlineSize(tif);
+    if (scanline != tmsize_t(s.Width) * 3) return false;
+    const uint64_t bandBytes = uint64_t(scanline) * band;
+    const uint32_t failed = ReadBands(source, IndependentStrips(tif), bands, band, bandBytes, [&](TIFF* own, uint32_t first, uint32_t end) {
+        std::unique_ptr<uint8_t[]> strip(new (std::nothrow) uint8_t[bandBytes]);
+        std::unique_ptr<uint8_t[]> turned(s.Orientation == 1 ? nullptr : new (std::nothrow) uint8_t[bandBytes]);
+        if (!strip || (s.Orientation != 1 && !turned)) return first * band;
+        for (uint32_t row = first * band; row < std::min(s.Height, end * band); row += band) {
+            const uint32_t rows = std::min(band, s.Height - row);
+            if (TIFFReadEncodedStrip(own, TIFFComputeStrip(own, row, 0), strip.get(), tmsize_t(rows) * scanline) < 0)
+                return row;
+            for (uint32_t r = 0; r < rows; ++r)
+                RgbToBgr(strip.get() + r * size_t(scanline),
+                         s.Orientation == 1 ? target.Row(int(row + r)) : turned.get() + r * size_t(scanline), s.Width);
+            if (s.Orientation != 1)
+                WriteOrientedRows(turned.get(), int(row), int(rows), scanline, int(s.Width), int(s.Height),
+                                  s.Orientation, target);
+        }
+        return kAllRead;
+    });
+    if (failed == kAllRead) return true;
+    const std::vector<uint8_t> black(size_t(s.Width) * 3, 0);
+    WriteOrientedRows(black.data(), int(failed), int(s.Height - failed), 0, int(s.Width), int(s.Height), s.Orientation,
+                      target);
+    return false;
+}
+
 // Every other picture: libtiff's RGBA reader, a band at a time (asking for the file's own
 // orientation makes libtiff flip nothing), the orientation applied while writing.
 bool ReadColour24(const Source& source, TIFF* tif, const Shape& s, const Target& target) {
@@ -288,6 +345,7 @@ bool ReadPixels(const Source& source, const Target& target) {
     const int width = int(SwapsSides(s.Orientation) ? s.Height : s.Width);
     const int height = int(SwapsSides(s.Orientation) ? s.Width : s.Height);
     if (target.Width != width || target.Height != height || target.BitCount != 24) return false;
+    if (PlainRgbStrips(t.File)) return ReadRgbStrips(source, t.File, s, target);
     return ReadColour24(source, t.File, s, target);
 }
 }  // namespace
@@ -307,6 +365,8 @@ bool ReadColour(const Source& source, ColourDescription& colour) {
     return true;
 }
 }  // namespace
+
+bool TiffPlainRgb = true;
 
 const Format& TiffFormat() {
     static const Format format{"tiff", Probe, ReadHeader, ReadPixels, nullptr, nullptr, ReadColour};
