@@ -1,11 +1,15 @@
 // brisu: the slide show. "brisu /lst:ALBUM.lst" plays an album full screen; "brisu /c"
 // opens the settings alone.
 #include <QApplication>
+#include <QCursor>
 #include <QIcon>
+#include <QScreen>
 #include <QTimer>
 #include <unistd.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,7 +19,9 @@
 #include "qt_translations.h"
 #include "first_slide_read.h"
 #include "program_paths.h"
+#include "setup_skin.h"
 #include "show_app.h"
+#include "string_table.h"
 #include "slide_reader.h"
 #include "x11_screen_height.h"
 
@@ -49,14 +55,25 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("Brisu"));
     const std::string folder = ExecutableFolder();
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
-    std::shared_ptr<PrefetchedRead> early =
-        StartFirstSlideRead(arguments, folder, SettingsFilePath(QString::fromStdString(folder)).toStdString(),
-                            X11ScreenHeight);
+    const std::string settingsPath = SettingsFilePath(QString::fromStdString(folder)).toStdString();
+    std::shared_ptr<PrefetchedRead> early;
+    if (QtWillUseX11()) early = StartFirstSlideRead(arguments, folder, settingsPath, X11ScreenHeight);
     // And the fonts' configuration is loaded meanwhile (the window's fonts wait for it),
     // and the single instance's lock tried.
     std::thread fontConfiguration(LoadFontConfiguration);
     InstanceGuard::LockTry lockTry = InstanceGuard::TryLockAhead();
+    // The dialogs' skin too (its pictures are plain C++ as well).
+    std::future<bool> skin = std::async(std::launch::async, [folder] { return SetupSkin(LoadString(501), folder); });
     QApplication app(argc, argv);
+    // Elsewhere (Wayland) the screen is known from here on: the read overlaps the window's
+    // making still. (The screen the show will choose is guessed as the pointer's or the
+    // first; a wrong guess is a read the show does not take.)
+    if (!early) {
+        QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        const int height = screen ? int(std::lround(screen->geometry().height() * screen->devicePixelRatio())) : 0;
+        early = StartFirstSlideRead(arguments, folder, settingsPath, [height] { return height; });
+    }
     QApplication::setQuitOnLastWindowClosed(false);
     // The icon (whose reading loads Qt's picture plug-ins) once the first picture is on the
     // screen, or as soon as anything before it waits.
@@ -77,6 +94,7 @@ int main(int argc, char** argv) {
     CShowApp show(std::move(arguments), folder);
     show.UseEarlyRead(std::move(early));
     show.UseLockTry(std::move(lockTry));
+    show.UseSkinAhead(std::move(skin));
     QObject::connect(&show, &CShowApp::Finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     const int code = show.Start() ? app.exec() : show.ExitCode();
     // The window has gone; the process goes too, without waiting for the sound device.

@@ -87,7 +87,11 @@ bool CShowApp::Start() {
     QTimer::singleShot(0, &Guard, [this] { Guard.Listen(); });
     // The dialogs' skin: DLG_P1.jpg ... DLG_P4.jpg from the program folder or its Resource/
     // (the skin's own rule, applied there once).
-    SetupSkin(LoadString(501), Folder);
+    if (SkinAhead.valid()) {
+        SkinAhead.get();
+    } else {
+        SetupSkin(LoadString(501), Folder);
+    }
     Settings = ToStd(SettingsFilePath(QString::fromStdString(Folder)));
     Album = std::make_unique<SlideList>(Folder, kProgramName, MessageBoxes);
     const bool made = Album->CreateShowWindow([this](SlideList& slides, const std::string&, const std::string&) -> ShowHost* {

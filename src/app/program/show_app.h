@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <array>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ public:
     // The first slide's read begun before the program's window system was up (see
     // StartFirstSlideRead): the show takes it if it is the read it wants.
     void UseEarlyRead(std::shared_ptr<PrefetchedRead> early) { EarlyRead = std::move(early); }
+    // The skin's pictures, being read ahead (SetupSkin on a thread of its own): the show
+    // waits for them where it would read them itself.
+    void UseSkinAhead(std::future<bool> skin) { SkinAhead = std::move(skin); }
     // The first try for the single instance's lock, made ahead (InstanceGuard::TryLockAhead).
     void UseLockTry(InstanceGuard::LockTry first) { Guard.UseLockTry(std::move(first)); }
     // The program ends now: the sound stops without waiting for its device to close.
@@ -66,6 +70,7 @@ private:
     std::unique_ptr<EndSignals> Signals;
     QtMessageBoxHost MessageBoxes;
     std::shared_ptr<PrefetchedRead> EarlyRead;
+    std::future<bool> SkinAhead;
     std::unique_ptr<SlideList> Album;
     std::unique_ptr<CShowWnd> ShowWindow;
     std::unique_ptr<LoadedSoundPlayer> SoundOut;

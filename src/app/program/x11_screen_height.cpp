@@ -11,6 +11,8 @@ const char* Env(const char* name) {
     return value && *value ? value : nullptr;
 }
 
+}  // namespace
+
 // Qt's own choice of platform: the one asked for, else Wayland in a Wayland session, else X11.
 bool QtWillUseX11() {
     if (!Env("DISPLAY")) return false;
@@ -18,7 +20,6 @@ bool QtWillUseX11() {
     const char* session = Env("XDG_SESSION_TYPE");
     return !(Env("WAYLAND_DISPLAY") && session && std::strcmp(session, "wayland") == 0);
 }
-}  // namespace
 
 int X11ScreenHeight() {
     if (!QtWillUseX11()) return 0;

@@ -6,3 +6,5 @@
 #pragma once
 
 int X11ScreenHeight();
+// Whether Qt will choose its X11 platform (from the environment, as Qt does).
+bool QtWillUseX11();
