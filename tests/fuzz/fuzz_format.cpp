@@ -2,6 +2,7 @@
 // format: the header read, a picture made as the program makes it, and the pixels written
 // into it, then its colour description read and the picture brought to sRGB by it; then,
 // for a format with reduced reads, the same at 1/8, 1/4 or 1/2 (by the input's length).
+// (HEIF: both of its HEVC decoders, by the input's length too.)
 // FUZZ_FORMAT names the format's table entry.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,9 @@
 #include <cstdio>
 
 #include "decode.h"
+#ifdef FUZZ_HEVC_ROUTES
+#include "heif_hevc.h"
+#endif
 #include "picture_colour.h"
 #include "picture_files.h"
 
@@ -22,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static long input = 0;
     const timespec times[2] = {{0, UTIME_OMIT}, {++input, 0}};
     futimens(fileno(file), times);
+#ifdef FUZZ_HEVC_ROUTES
+    // HEVC pictures, whatever their size, through libavcodec first (libde265 after it where
+    // libavcodec refuses one), or through libde265 alone, by the input's length.
+    decoders::UseAvcodecForHevc(size / 3 % 2 == 0);
+#endif
     decoders::Source source;
     source.Fd = fileno(file);
     source.Size = int64_t(size);

@@ -17,6 +17,7 @@
 #include "decode.h"
 #include "heif_avif.h"
 #include "heif_hevc.h"
+#include "heif_hevc_avcodec.h"
 #include "library_limits.h"
 #include "parallel_rows.h"
 
@@ -30,6 +31,9 @@ constexpr int kLibraryMaxSide = 32768;
 // How much larger than the picture its parts may be, in pixels each way: the edge tiles of a
 // grid reach past it, coded pictures are padded to whole coding blocks.
 constexpr int kMargin = 1024;
+// HEIC pictures from this size on decode with libavcodec, whose loading (some 25-45 ms
+// once per process) is then well repaid; smaller ones with libde265 until it is loaded.
+constexpr int64_t kAvcodecPixels = int64_t(1) << 21;
 
 bool Probe(const uint8_t* h, size_t n) {
     if (n < 12 || std::memcmp(h + 4, "ftyp", 4) != 0) return false;
@@ -77,6 +81,10 @@ struct Heif {
             heif_context_get_primary_image_handle(Context, &Primary).code != heif_error_Ok)
             return false;
         if (!WithinWork(Width(), Height(), int64_t(d.size()), kPixelsPerByte)) return false;
+        // A large HEIC picture wants libavcodec: it loads on a thread of its own while the
+        // rest of the file's reading goes on.
+        const heif_brand brand = heif_main_brand(d.data(), int(std::min<size_t>(d.size(), 64)));
+        if (brand != heif_avif && brand != heif_avis && int64_t(Width()) * Height() >= kAvcodecPixels) StartLoadingAvcodec();
         // The pictures the primary image is made of (an overlay's canvas, a grid's tiles,
         // a coded picture padded to whole coding blocks) are hardly larger than it; an
         // overlay declaring a canvas of 32767 x 32767 under a small picture would otherwise

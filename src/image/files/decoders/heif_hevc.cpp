@@ -197,7 +197,7 @@ heif_error DecodeWithLibde265(const Decoder& decoder, heif_image** out) {
 heif_error DecodeImage(void* raw, heif_image** out) {
     Decoder* decoder = static_cast<Decoder*>(raw);
     *out = nullptr;
-    if (useAvcodec.load(std::memory_order_relaxed)) {
+    if (useAvcodec.load(std::memory_order_relaxed) && AvcodecLoadingStarted()) {
         // libavcodec reads past the stream's end: zero bytes there (the room was reserved as
         // the data came).
         const size_t size = decoder->Nals.size();
@@ -247,7 +247,10 @@ HevcThreadsHere::~HevcThreadsHere() { threadsHere = Previous; }
 
 void UseOwnHevcDecoder(bool use) { useOwn.store(use, std::memory_order_relaxed); }
 
-void UseAvcodecForHevc(bool use) { useAvcodec.store(use, std::memory_order_relaxed); }
+void UseAvcodecForHevc(bool use) {
+    if (use) StartLoadingAvcodec();
+    useAvcodec.store(use, std::memory_order_relaxed);
+}
 
 HevcPictureCounts HevcPicturesDecoded() {
     return {byAvcodec.load(std::memory_order_relaxed), byLibde265.load(std::memory_order_relaxed)};

@@ -32,8 +32,9 @@ private:
 // (on: the start); off, HEVC pictures go to libheif's own, from the next decode on.
 void UseOwnHevcDecoder(bool use);
 
-// For measuring and the tests: whether our decoder tries libavcodec first (on: the start);
-// off, it decodes with libde265 alone.
+// For measuring and the tests: on, our decoder tries libavcodec first for every picture
+// (its module loaded now); off, it decodes with libde265 alone. Until either is called it
+// tries libavcodec once a large HEIC picture has had the module loaded.
 void UseAvcodecForHevc(bool use);
 
 // For the tests: how many pictures our decoder has handed libheif since the process
