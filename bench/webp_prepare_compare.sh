@@ -12,7 +12,9 @@
 # The file is the one bench/prepare_compare.sh made (BRISU_BENCH_DIR, by default
 # /tmp/brisu-prepare-compare); run it once first. The tools take turns run by run (the
 # order turns round each round), after one warm-up round; medians in ms, ratios to
-# vipsthumbnail's median, the load at the start and the end.
+# vipsthumbnail's median, the load at the start and the end. On a busy machine the wall
+# times move with the others' work; the processor time of each run (user and system, all
+# its threads) moves less and is given beside them.
 set -euo pipefail
 BUILD=$(realpath "${1:-build}")
 RUNS=${2:-7}
@@ -48,13 +50,14 @@ for round in $(seq 0 "$RUNS"); do
       tool=${list[$(( (i + round) % n ))]}
       start=$(date +%s%N)
       # shellcheck disable=SC2046
-      said=$("${pin[@]}" $(${tool}_cmd) 2>/dev/null)
+      said=$(/usr/bin/time -f '%U %S' -o "$OUT/cpu" "${pin[@]}" $(${tool}_cmd) 2>/dev/null)
       end=$(date +%s%N)
       [ "$round" -ge 1 ] || continue
       if [ "$tool" = libwebp ]; then
         echo "$cores $said" | awk '{print $1, "whole", $3 * 1000; print $1, "scaled", $5 * 1000; print $1, "parse", $7 * 1000}' >> "$OUT/times.txt"
       else
         echo "$cores $tool $(( (end - start) / 1000 ))" >> "$OUT/times.txt"
+        awk -v c="$cores" -v t="$tool" '{print c, t "-cpu", ($1 + $2) * 1000000}' "$OUT/cpu" >> "$OUT/times.txt"
       fi
     done
   done
@@ -74,6 +77,11 @@ rule = "|---|---:|---:|---:|"
 if base:
     head += " base build ms | base x vipsthumbnail |"
     rule += "---:|---:|"
+head += " processor ms: prepare, vipsthumbnail |"
+rule += "---:|"
+if base:
+    head += " base |"
+    rule += "---:|"
 head += " libwebp whole, 1 thread ms | libwebp scaled 1/4 ms | its stream thread ms | stream x vipsthumbnail |"
 rule += "---:|---:|---:|---:|"
 print()
@@ -85,6 +93,9 @@ for cores in ("all", "2", "1"):
     row = f"| {labels[cores]} | {m('brisu'):.0f} | {v:.0f} | {m('brisu') / v:.2f} |"
     if base:
         row += f" {m('base'):.0f} | {m('base') / v:.2f} |"
+    row += f" {m('brisu-cpu'):.0f}, {m('vips-cpu'):.0f} |"
+    if base:
+        row += f" {m('base-cpu'):.0f} |"
     row += f" {m('whole'):.0f} | {m('scaled'):.0f} | {m('parse'):.0f} | {m('parse') / v:.2f} |"
     print(row)
 PY
