@@ -12,7 +12,8 @@ namespace decoders {
 
 // The JPEG's `length` bytes from `offset` on in `file`: the type and size of the picture
 // at `scale` eighths (1, 2, 4 or 8) of its own; false when the JPEG route refuses them.
-bool ReadEmbeddedJpegHeader(const Source& file, int64_t offset, int64_t length, int orientation, int scale, Info& info);
+bool ReadEmbeddedJpegHeader(const Source& file, int64_t offset, int64_t length, int orientation, int scale,
+                            Info& info);
 // Its rows at `scale` eighths into `target`, of the size the header gave.
 bool ReadEmbeddedJpegPixels(const Source& file, int64_t offset, int64_t length, int orientation, int scale,
                             const Target& target);

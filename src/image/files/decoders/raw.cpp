@@ -236,13 +236,16 @@ struct Answer {
 };
 
 // Runs `work` (which fills the answer and the bytes after it) in a child; true when it
-// finished in time and said so.
+// finished in time and said so. `ran` (optional): whether the work ran at all, so that its
+// answer, whatever it is, tells of the file (not of the memory or processes left here).
 template <typename Work>
-bool InChild(size_t extraBytes, Work work, Answer*& answer) {
+bool InChild(size_t extraBytes, Work work, Answer*& answer, bool* ran = nullptr) {
+    if (ran) *ran = false;
     const size_t bytes = sizeof(Answer) + extraBytes;
     void* shared = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) return false;
     answer = static_cast<Answer*>(shared);
+    if (ran) *ran = true;
     if (!RawInChildProcess) {
         answer->Done = work(*answer, reinterpret_cast<uint8_t*>(answer + 1)) ? 1 : 0;
         if (answer->Done == 1) return true;
@@ -252,11 +255,13 @@ bool InChild(size_t extraBytes, Work work, Answer*& answer) {
     }
     int pipe[2];
     if (pipe2(pipe, O_CLOEXEC) != 0) {
+        if (ran) *ran = false;
         munmap(shared, bytes);
         return false;
     }
     const pid_t parent = getpid();
     const pid_t child = fork();
+    if (ran) *ran = child >= 0;
     if (child == 0) {
         // The child dies with the thread that waits for it: a program that ends while a
         // picture is still being read (the show's background read) leaves no child behind.
@@ -304,11 +309,12 @@ void Release(Answer* answer, size_t extraBytes) {
     if (answer) munmap(answer, sizeof(Answer) + extraBytes);
 }
 
-// The plan of the last file planned on this thread, refusals included: a read asks for the
-// header several times (its own size, the reduced sizes, the palette) and then for the rows,
-// and libraw runs once for all of them. The file is known by its identity, size and times;
-// a file rewritten in place within the times' resolution could still match, so the rows are
-// read from the file as it is, and a preview that no longer parses as it did is refused.
+// The plan of the last file planned on this thread, libraw's refusals included: a read asks
+// for the header several times (its own size, the reduced sizes, the palette) and then for
+// the rows, and libraw runs once for all of them. The file is known by its identity, size and
+// times; a file rewritten in place within the times' resolution could still match, so the
+// rows are read from the file as it is, and a preview that no longer parses as it did is
+// refused.
 struct KnownFile {
     bool Valid = false;
     dev_t Device = 0;
@@ -326,11 +332,13 @@ bool PlanOf(const Source& source, Plan& plan) {
     struct stat now {};
     if (source.Fd < 0 || source.Size <= 0 || fstat(source.Fd, &now) != 0) return false;
     if (known.Valid && known.Device == now.st_dev && known.Inode == now.st_ino && known.Size == source.Size &&
-        int64_t(now.st_size) == source.Size && SameTime(known.Modified, now.st_mtim) && SameTime(known.Changed, now.st_ctim)) {
+        int64_t(now.st_size) == source.Size && SameTime(known.Modified, now.st_mtim) &&
+        SameTime(known.Changed, now.st_ctim)) {
         plan = known.Found;
         return known.Readable;
     }
     Answer* answer = nullptr;
+    bool ran = false;
     const bool ok = InChild(0, [&](Answer& a, uint8_t*) {
         const Mapping data(source);
         Raw raw(source, data);
@@ -338,10 +346,12 @@ bool PlanOf(const Source& source, Plan& plan) {
         if (!raw.MakePlan(found) || (found.Show == Plan::kDemosaic && !raw.DemosaicSize(found))) return false;
         a.Found = found;
         return true;
-    }, answer);
+    }, answer, &ran);
     if (ok) plan = answer->Found;
     Release(answer, 0);
-    known = {true, now.st_dev, now.st_ino, source.Size, now.st_mtim, now.st_ctim, ok, ok ? plan : Plan()};
+    // A child that could not be started says nothing of the file: the next call tries again.
+    if (ran)
+        known = {true, now.st_dev, now.st_ino, source.Size, now.st_mtim, now.st_ctim, ok, ok ? plan : Plan()};
     return ok;
 }
 

@@ -50,7 +50,8 @@ bool EitherColour(const Source& source, ColourDescription& colour) {
 }  // namespace
 
 const Format& TiffOrRawFormat() {
-    static const Format format{"tiff", Probe, EitherHeader, EitherPixels, EitherHeaderScaled, EitherPixelsScaled, EitherColour};
+    static const Format format{"tiff", Probe, EitherHeader, EitherPixels, EitherHeaderScaled,
+                               EitherPixelsScaled, EitherColour};
     return format;
 }
 
