@@ -159,6 +159,8 @@ TEST_F(PngStreamTest, EveryKindReadsAsLibpngReadsIt) {
         {"IDAT chunks of 100 bytes", 2, 8, PNG_ALL_FILTERS, false, false, false, 100},
         {"one pixel wide", 2, 8, PNG_ALL_FILTERS, false, false, false, 0, 1, 6000},
         {"one row", 6, 8, PNG_ALL_FILTERS, false, false, false, 0, 5000, 1},
+        {"RGB, rows padded (201 wide)", 2, 8, PNG_ALL_FILTERS, false, false, false, 0, 201, 150},
+        {"grey and alpha, rows padded (203 wide)", 4, 8, PNG_ALL_FILTERS, false, false, false, 0, 203, 150},
     };
     for (const Kind& kind : kinds) {
         const std::string path = dir + "k.png";
@@ -210,7 +212,7 @@ Bytes Deflate(const Bytes& data, int windowBits = 15) {
     return out;
 }
 
-// An 8-bit RGB PNG: `rows` (filter bytes included) deflated, in IDAT chunks of 4000 bytes.
+// An 8-bit RGB PNG: `rows` (filter bytes included) deflated, in IDAT chunks of 1000 bytes.
 struct Built {
     uint32_t Width = 300, Height = 100;
     Bytes Rows;    // filter byte and samples, row by row
@@ -218,26 +220,31 @@ struct Built {
     int WindowBits = 15;
     Bytes Between;  // a chunk's type to put between the IDAT chunks, when set
     bool IdatAfterEnd = false;
+    bool Noisy = false;
 };
 
-Bytes PlainRows(uint32_t width, uint32_t height) {
+// Rows of filter None: a smooth pattern that deflates to well under the picture's size
+// (the route then gathers the stream in the picture's memory), or noise that deflates
+// to more than it (the stream in memory of its own).
+Bytes PlainRows(uint32_t width, uint32_t height, bool noisy = false) {
     const Bytes samples = Samples(int(width), int(height), 3, 8);
     const size_t stride = size_t(width) * 3 + 1;
-    Bytes rows(stride * height, 0);  // filter None
+    Bytes rows(stride * height, 0);
     for (uint32_t y = 0; y < height; ++y)
-        std::memcpy(rows.data() + y * stride + 1, samples.data() + y * (stride - 1), stride - 1);
+        for (uint32_t x = 0; x < width * 3; ++x)
+            rows[y * stride + 1 + x] = noisy ? samples[y * (stride - 1) + x] : uint8_t(x / 12 + y * 2 + x % 3 * 40 + (samples[y * (stride - 1) + x] & 1));
     return rows;
 }
 
 Bytes Build(Built b) {
-    if (b.Stream.empty()) b.Stream = Deflate(b.Rows.empty() ? PlainRows(b.Width, b.Height) : b.Rows, b.WindowBits);
+    if (b.Stream.empty()) b.Stream = Deflate(b.Rows.empty() ? PlainRows(b.Width, b.Height, b.Noisy) : b.Rows, b.WindowBits);
     Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes header;
     Put32(header, b.Width);
     Put32(header, b.Height);
     header.insert(header.end(), {8, 2, 0, 0, 0});
     PutChunk(file, "IHDR", header);
-    const size_t chunk = 4000;
+    const size_t chunk = 1000;
     for (size_t at = 0; at < b.Stream.size(); at += chunk) {
         if (at > 0 && !b.Between.empty() && at / chunk == 2) PutChunk(file, "tEXt", {'a', 0, 'b'});
         PutChunk(file, "IDAT", Bytes(b.Stream.begin() + at, b.Stream.begin() + std::min(b.Stream.size(), at + chunk)));
@@ -276,12 +283,18 @@ bool WriteBytes(const std::string& path, const Bytes& bytes) {
     return std::fclose(f) == 0 && written;
 }
 
-TEST_F(PngStreamTest, SoundFileBuiltByHandIsReadAsOneStream) {
-    const std::string path = dir + "sound.png";
-    ASSERT_TRUE(WriteBytes(path, Build({})));
-    EXPECT_TRUE(SameAsLibpng(path, "sound"));
-    const Read r = ReadPng(path, true);
-    EXPECT_TRUE(r.Pixels);
+TEST_F(PngStreamTest, SoundFilesBuiltByHandAreReadAsOneStream) {
+    Built noisy;
+    noisy.Noisy = true;
+    Built padded;
+    padded.Width = 301;
+    for (const Built& b : {Built{}, noisy, padded}) {
+        const std::string path = dir + "sound.png";
+        ASSERT_TRUE(WriteBytes(path, Build(b)));
+        EXPECT_TRUE(SameAsLibpng(path, "sound"));
+        const Read r = ReadPng(path, true);
+        EXPECT_TRUE(r.Pixels);
+    }
 }
 
 TEST_F(PngStreamTest, DamagedAndUnusualFilesAreLeftToLibpng) {
@@ -325,6 +338,29 @@ TEST_F(PngStreamTest, DamagedAndUnusualFilesAreLeftToLibpng) {
         b.Rows = PlainRows(b.Width, b.Height);
         b.Rows[50 * (b.Width * 3 + 1)] = 5;
         cases.push_back({"a row's filter byte 5", Build(b)});
+    }
+    {
+        Built b;
+        b.Width = 301;  // rows padded by a byte
+        Bytes f = Build(b);
+        const size_t chunk = IdatChunks(f)[3];
+        f[chunk + 8 + LengthAt(f, chunk)] ^= 1;
+        cases.push_back({"an IDAT's CRC wrong, rows padded", f});
+    }
+    {
+        Built b;
+        b.Width = 301;
+        b.Rows = PlainRows(b.Width, b.Height);
+        b.Rows[70 * (b.Width * 3 + 1)] = 9;
+        cases.push_back({"a row's filter byte 9, rows padded", Build(b)});
+    }
+    {
+        Built b;
+        b.Width = 301, b.Noisy = true;  // the stream larger than the picture
+        Bytes f = Build(b);
+        const size_t chunk = IdatChunks(f)[3];
+        f[chunk + 8 + LengthAt(f, chunk)] ^= 1;
+        cases.push_back({"an IDAT's CRC wrong, the stream larger than the picture", f});
     }
     {
         Built b;

@@ -208,27 +208,51 @@ bool ReadPngStream(PngReadAhead& reader, const PngStreamKind& kind, const Target
     if (inflated > kMostInflatedBytes) return false;
 
     // The stream: at most what the rest of the file holds, and at most what a sound
-    // encoder writes for these rows.
+    // encoder writes for these rows. It is gathered in the picture's own memory when it
+    // fits there (pages already touched, and no second copy of the file held): the rows
+    // are written over it once it is inflated. Until then the picture holds only the
+    // stream, so a file the route leaves to libpng gets its rows back as they were for
+    // the read (black, as the rows a read leaves unwritten become), their padding kept.
     const uint64_t fileLeft = reader.File.Size() - std::min(reader.File.Size(), reader.File.At) + reader.Held.size() - reader.At;
     const uint64_t most = std::min(MostStreamBytes(inflated), fileLeft);
-    Mapping stream(most);
-    if (!stream.Data) return false;
+    const size_t usedBytes = size_t(kind.Width) * size_t(outBytes), padBytes = size_t(target.RowBytes) - usedBytes;
+    const bool inPicture = target.RowBytes >= int64_t(usedBytes) && most <= uint64_t(target.RowBytes) * target.Height;
+    std::vector<uint8_t> padding;  // each row's padding, which the stream covers for a while
+    if (inPicture && padBytes > 0) {
+        padding.resize(padBytes * kind.Height);
+        for (uint32_t y = 0; y < kind.Height; ++y)
+            std::memcpy(&padding[y * padBytes], target.Bits + int64_t(y) * target.RowBytes + usedBytes, padBytes);
+    }
+    auto givePaddingBack = [&] {
+        for (uint32_t y = 0; y < kind.Height && !padding.empty(); ++y)
+            std::memcpy(target.Bits + int64_t(y) * target.RowBytes + usedBytes, &padding[y * padBytes], padBytes);
+    };
+    auto leaveToLibpng = [&] {
+        if (inPicture) {
+            for (uint32_t y = 0; y < kind.Height; ++y) std::memset(target.Bits + int64_t(y) * target.RowBytes, 0, usedBytes);
+            givePaddingBack();
+        }
+        return false;
+    };
+    Mapping own(inPicture ? 0 : most);
+    uint8_t* const stream = inPicture ? target.Bits : own.Data;
+    if (!stream) return false;
     uint64_t joined = 0;
-    if (!JoinChunks(reader, stream.Data, most, joined) || joined < 2) return false;
+    if (!JoinChunks(reader, stream, most, joined) || joined < 2) return leaveToLibpng();
     // A window below 32 KiB is one zlib holds libpng's reads to and libdeflate does not
     // (a distance past it is an error in one and not the other): those go to libpng.
-    if ((stream.Data[0] >> 4) != 7) return false;
+    if ((stream[0] >> 4) != 7) return leaveToLibpng();
 
     Mapping rows(inflated);
     Decompressor inflater;
-    if (!rows.Data || !inflater.D) return false;
+    if (!rows.Data || !inflater.D) return leaveToLibpng();
     size_t used = 0, made = 0;
     // The whole run of chunks must be the stream, and the stream exactly the rows.
-    if (libdeflate_zlib_decompress_ex(inflater.D, stream.Data, joined, rows.Data, inflated, &used, &made) !=
+    if (libdeflate_zlib_decompress_ex(inflater.D, stream, joined, rows.Data, inflated, &used, &made) !=
             LIBDEFLATE_SUCCESS ||
         used != joined || made != inflated)
-        return false;
-    stream.Free();
+        return leaveToLibpng();
+    own.Free();
 
     // Filter bytes above 4 make libpng give up at that row: such files are its to read.
     // Rows filtered with None or Sub (or the first) start a run that needs nothing of
@@ -236,7 +260,7 @@ bool ReadPngStream(PngReadAhead& reader, const PngStreamKind& kind, const Target
     std::vector<uint32_t> runs;
     for (uint32_t y = 0; y < kind.Height; ++y) {
         const uint8_t filter = rows.Data[uint64_t(y) * (rowBytes + 1)];
-        if (filter > 4) return false;
+        if (filter > 4) return leaveToLibpng();
         if (y == 0 || filter <= 1) runs.push_back(y);
     }
     runs.push_back(kind.Height);
@@ -250,6 +274,7 @@ bool ReadPngStream(PngReadAhead& reader, const PngStreamKind& kind, const Target
             convert(row + 1, target.Row(int(y)), kind.Width);
         }
     });
+    givePaddingBack();
     ++PngStreamReads;
     return true;
 }

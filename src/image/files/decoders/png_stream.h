@@ -9,9 +9,11 @@
 // as a sound file has it (a chunk's CRC, the zlib stream, its length, a row's filter
 // byte, a zlib window below 32 KiB) or whose inflated rows would take more than 256 MiB
 // is left to libpng from its start, which does with the damage what it did before;
-// nothing is written to the picture until the whole stream is known good. While it
-// reads, the route holds the stream and the inflated rows besides the picture (for a
-// 12-megapixel RGB photo some 35 and 36 MB, in huge pages where the system has them).
+// until the whole stream is known good the picture's memory holds nothing but the stream
+// (gathered there when it fits), and a file left to libpng gets its rows back black. While
+// it reads, the route holds the inflated rows besides the picture (for a 12-megapixel RGB
+// photo 36 MB, in huge pages where the system has them), and the stream too when it is
+// larger than the picture.
 #pragma once
 
 #include <cstdint>
