@@ -19,6 +19,7 @@
 #include <libheif/heif.h>
 #include <turbojpeg.h>
 
+#include "hostile_jpegs.h"
 #include "temp_folder_test.h"
 #include "image/fixtures.h"
 #include "image/format_fixtures.h"
@@ -316,6 +317,34 @@ TEST_F(Formats, DngPreviewTurnedAsTheCameraSaysNotAsItsOwnExif) {
                     expected.insert(expected.end(), blocks.begin() + (long(y * step) * pw + x * step) * 3,
                                     blocks.begin() + (long(y * step) * pw + x * step) * 3 + 3);
             ExpectOriented(im, expected, w, h, orientation, 24);
+        }
+    }
+}
+
+// A preview that costs far more to decode than its bytes justify is not the preview the
+// JPEG route takes: the sensor data is shown, demosaiced, at once.
+TEST_F(Formats, DngWithAHostilePreviewShowsItsSensorData) {
+    const struct {
+        const char* Name;
+        hostile::Bytes Jpeg;
+        int Width, Height;
+    } cases[] = {
+        {"refinement scans", hostile::ScanBomb(8192, 131200), 8192, 8192},
+        {"a header and no data", hostile::HeaderOnly(16384, 16384), 16384, 16384},
+        {"comments around one empty scan", hostile::PaddedProgressive(), 16384, 16384},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = dir + "hostile.dng";
+        ASSERT_TRUE(WriteDng(path, Sensor(64, 48), 64, 48, 1, {}, c.Width, c.Height, true, c.Jpeg));
+        for (const bool reduced : {false, true}) {
+            ReducedRead read;
+            if (reduced) read.AtLeast = [](int, int, int& minWidth, int& minHeight) { minWidth = 4, minHeight = 3; };
+            ZIsm im;
+            ASSERT_TRUE(LoadWithCommonDecoder(im, path, read));
+            EXPECT_EQ(read.Scale, 8);
+            EXPECT_EQ(im.Width(), 32);
+            EXPECT_EQ(im.Height, 24);
         }
     }
 }
