@@ -1,6 +1,7 @@
 // Where an AVIF's read goes, in one process, the stages taking turns run by run:
 //
 //   brisu_avif_stages_bench FILE.avif [--runs N]
+//   brisu_avif_stages_bench FILE.avif --dav1d-once THREADS
 //
 // "dav1d alone": the primary image's AV1 data (as libheif hands it to a decoder) decoded by
 // dav1d with nothing around it, on one thread and on dav1d's default threads (one per core
@@ -8,7 +9,8 @@
 // 24-bit rows (libheif, our dav1d decoder, the RGB conversion in bands, the interleaving);
 // "libheif's own": the same read with libheif's own AV1 decoder and conversion. Medians in
 // ms. Run under taskset for fewer cores: dav1d's one-thread time is the floor no route over
-// dav1d goes under on one core.
+// dav1d goes under on one core. With --dav1d-once, one decode by dav1d alone on THREADS
+// threads (0: its default), its seconds printed (for bench/avif_prepare_compare.sh).
 #include <dav1d/dav1d.h>
 #include <fcntl.h>
 #include <libheif/heif.h>
@@ -94,10 +96,11 @@ bool Dav1dOnce(int threads) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 9;
+    int runs = 9, once = -1;
     std::string file;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--dav1d-once") == 0 && i + 1 < argc) once = std::max(0, std::atoi(argv[++i]));
         else file = argv[i];
     }
     if (file.empty()) {
@@ -131,6 +134,12 @@ int main(int argc, char** argv) {
     if (captured.empty() || !Dav1dOnce(1)) {
         std::fprintf(stderr, "%s: no AV1 picture\n", file.c_str());
         return 1;
+    }
+    if (once >= 0) {
+        const auto start = std::chrono::steady_clock::now();
+        Dav1dOnce(once);
+        std::printf("%.4f\n", Ms(start) / 1000);
+        return 0;
     }
     const int64_t rowBytes = (int64_t(info.Width) * 3 + 3) / 4 * 4;
     std::vector<uint8_t> rows(size_t(rowBytes * info.Height), 1);  // touched, as the show's is
