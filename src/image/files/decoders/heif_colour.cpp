@@ -34,9 +34,9 @@ Factors FactorsOf(int matrix) {
     return {2 * (1 - kr), 2 * kb * (1 - kb) / below, 2 * kr * (1 - kr) / below, 2 * (1 - kb)};
 }
 
-// libheif's rounding: v + 0.5 cut towards zero, clamped to 0..255. Clamping first gives
-// the same answer and lets the compiler do eight at a time.
-inline uint8_t Level(float v) { return uint8_t(int(std::clamp(v + 0.5f, 0.0f, 255.0f))); }
+// libheif's rounding: v + 0.5 cut towards zero, clamped to 0..255 (v stays well within an
+// int: its samples and factors are small).
+inline uint8_t Level(float v) { return uint8_t(std::clamp(int(v + 0.5f), 0, 255)); }
 
 }  // namespace
 
@@ -74,14 +74,19 @@ void ChromaTerms(const uint8_t* __restrict cb, const uint8_t* __restrict cr, int
                  int w, int cw, float* __restrict narrow, float* __restrict wide) {
     float* __restrict t = shiftX ? narrow : wide;
     const int stride = shiftX ? cw : w;
-    for (int x = 0; x < cw; ++x) {
-        float b = float(cb[x] - 128), r = float(cr[x] - 128);
-        if (!fullRange) b = b * 1.1429f, r = r * 1.1429f;
-        t[x] = f.RCr * r;
-        t[stride + x] = f.GCb * b;
-        t[2 * stride + x] = f.GCr * r;
-        t[3 * stride + x] = f.BCb * b;
-    }
+    // One product a loop, so that each runs eight samples at a time.
+    auto products = [cw](const uint8_t* __restrict c, float factor, float scale, float* __restrict out) {
+        if (scale == 1.0f) {
+            for (int x = 0; x < cw; ++x) out[x] = factor * float(c[x] - 128);
+        } else {
+            for (int x = 0; x < cw; ++x) out[x] = factor * (float(c[x] - 128) * scale);
+        }
+    };
+    const float scale = fullRange ? 1.0f : 1.1429f;
+    products(cr, f.RCr, scale, t);
+    products(cb, f.GCb, scale, t + stride);
+    products(cr, f.GCr, scale, t + 2 * stride);
+    products(cb, f.BCb, scale, t + 3 * stride);
     if (!shiftX) return;
     // Each term to the two pixels it covers (the last one alone on an odd width).
     for (int k = 0; k < 4; ++k) {
