@@ -17,6 +17,7 @@
 
 #include "decode.h"
 #include "heif_hevc.h"
+#include "heif_hevc_rgb.h"
 #include "parallel_rows.h"
 #include "temp_folder_test.h"
 
@@ -28,7 +29,8 @@ struct Picture {
     bool Mono;         // a grey picture, coded as 4:0:0
     const char* Chroma;  // x265's chroma format for colour pictures: "420", "422", "444"
     bool Alpha;        // an alpha picture beside it (a second HEVC stream)
-    int Matrix = 2;    // the stream's matrix coefficients: 2 (unspecified), 0 (none: 4:4:4 coded as GBR)
+    int Matrix = 2;    // the stream's matrix coefficients: 2 (unspecified), 0 (none: 4:4:4 coded as GBR), 1 (BT.709)
+    bool Limited = false;  // limited range (16-235) in the stream, not full
 };
 
 // Which HEVC decoder libheif is to use.
@@ -82,7 +84,10 @@ bool Write(const std::string& path, const Picture& p, heif_compression_format fo
     if (ok) {
         heif_encoder_set_lossy_quality(encoder, 70);
         // The matrix goes into the stream's VUI through x265's own option.
-        if (p.Matrix == 0) ok = heif_encoder_set_parameter_string(encoder, "x265:colormatrix", "gbr").code == heif_error_Ok;
+        if (p.Matrix != 2)
+            ok = heif_encoder_set_parameter_string(encoder, "x265:colormatrix", p.Matrix == 0 ? "gbr" : "bt709").code ==
+                 heif_error_Ok;
+        if (p.Limited) ok = ok && heif_encoder_set_parameter_string(encoder, "x265:range", "limited").code == heif_error_Ok;
         ok = ok && heif_context_encode_image(context, image, encoder, nullptr, nullptr).code == heif_error_Ok &&
              heif_context_write_to_file(context, path.c_str()).code == heif_error_Ok;
     }
@@ -225,6 +230,7 @@ TEST_F(HevcDecoder, GivesLibheifThePicturesOfItsOwnDecoder) {
         {"with alpha", {320, 240, 8, false, "420", true}},
         {"4:4:4 coded as GBR", {320, 240, 8, false, "444", false, 0}},
         {"4:4:4, 10 bits, odd sides", {161, 97, 10, false, "444", false}},
+        {"4:2:0, BT.709, limited range", {320, 240, 8, false, "420", false, 1, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -249,7 +255,14 @@ TEST_F(HevcDecoder, GivesLibheifThePicturesOfItsOwnDecoder) {
             EXPECT_EQ(ours.Nclx, theirs.Nclx);
             ASSERT_EQ(ours.Planes.size(), theirs.Planes.size());
             for (size_t i = 0; i < ours.Planes.size(); ++i) EXPECT_TRUE(ours.Planes[i] == theirs.Planes[i]) << "plane " << i;
+            // libavcodec's 8-bit colour pictures of the colours heif_colour converts come to
+            // libheif already RGB (those of odd sides are coded a row and a column larger than
+            // the file says, and cut by libheif: they are left to it).
+            const int converted = decoders::RgbHevcConversions();
             EXPECT_TRUE(DecodeRows(path, route) == theirRows);
+            const bool rgb = route == Route::OursAvcodec && !c.Shape.Alpha && !c.Shape.Mono && c.Shape.Bits == 8 &&
+                             c.Shape.Matrix != 0 && c.Shape.Width % 2 == 0 && c.Shape.Height % 2 == 0;
+            EXPECT_EQ(decoders::RgbHevcConversions() - converted, rgb ? 1 : 0);
             // The rows go into the picture in bands; cut anywhere, they are the same.
             ForceParallelBands(7);
             EXPECT_TRUE(DecodeRows(path, route) == theirRows);

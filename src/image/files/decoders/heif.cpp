@@ -18,6 +18,7 @@
 #include "heif_avif.h"
 #include "heif_hevc.h"
 #include "heif_hevc_avcodec.h"
+#include "heif_hevc_rgb.h"
 #include "library_limits.h"
 #include "parallel_rows.h"
 
@@ -240,6 +241,8 @@ bool DecodeInto(heif_image_handle* handle, const Target& t) {
             const HevcThreadsHere workers(DecodingThreads());
             // An AV1 picture comes from our decoder already RGB, converted in bands.
             const RgbAv1Here rgb(handle);
+            // So does a single-picture HEIC decoded by libavcodec.
+            const RgbHevcHere rgbHevc(handle);
             error = heif_decode_image(handle, &image, space, chroma, options);
         }
         if (error.code != heif_error_Ok && image) heif_image_release(image), image = nullptr;

@@ -8,10 +8,14 @@
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <memory>
+#include <new>
 #include <string>
+#include <thread>
 
 #include "heif_hevc_module.h"
 #include "heif_hevc_picture.h"
+#include "heif_hevc_rgb.h"
 #include "parallel_rows.h"
 
 namespace decoders {
@@ -40,11 +44,105 @@ std::shared_future<BrisuDecodeHevcFn>& Module() {
     return module;
 }
 
+// An RGB picture of w x h with its three planes, or null. libheif clears the planes it
+// makes: some 40 ms for 12 megapixels, the kernel's fresh pages on one core.
+heif_image* EmptyRgbImage(int w, int h) {
+    heif_image* image = nullptr;
+    if (heif_image_create(w, h, heif_colorspace_RGB, heif_chroma_444, &image).code != heif_error_Ok) return nullptr;
+    for (heif_channel channel : {heif_channel_R, heif_channel_G, heif_channel_B})
+        if (heif_image_add_plane(image, channel, w, h, 8).code != heif_error_Ok) {
+            heif_image_release(image);
+            return nullptr;
+        }
+    return image;
+}
+
+// Makes the empty RGB picture asked for on a thread of its own while libavcodec decodes
+// (whose wavefront rows leave cores free at its start and end), when the process has a core
+// for it.
+class EmptyRgbAhead {
+public:
+    EmptyRgbAhead(int w, int h) : Width(w), Height(h) {
+        if (ParallelThreads() < 2) return;
+        try {
+            Maker = std::thread([this] { Image = EmptyRgbImage(Width, Height); });
+        } catch (...) {
+        }
+    }
+    ~EmptyRgbAhead() {
+        if (Maker.joinable()) Maker.join();
+        if (Image) heif_image_release(Image);
+    }
+    EmptyRgbAhead(const EmptyRgbAhead&) = delete;
+    EmptyRgbAhead& operator=(const EmptyRgbAhead&) = delete;
+    // The picture for w x h: the one made ahead if it has that size, else one made now.
+    heif_image* Take(int w, int h) {
+        if (Maker.joinable()) Maker.join();
+        heif_image* image = nullptr;
+        if (Image && w == Width && h == Height) std::swap(image, Image);
+        return image ? image : EmptyRgbImage(w, h);
+    }
+
+private:
+    const int Width, Height;
+    heif_image* Image = nullptr;
+    std::thread Maker;
+};
+
 struct Taking {
     bool Strict;
     bool InBands;
+    HevcRgbRequest* Rgb;  // what this thread asks for, or null
+    EmptyRgbAhead* Ahead;  // the RGB picture being made for it, or null
     heif_image* Image = nullptr;
 };
+
+// The colours libheif would convert the picture with, when heif_colour converts them as
+// libheif does: the handle's nclx box, else the stream's values as they stand on the
+// picture (a value libheif does not know is "unspecified" there).
+bool CodingFor(const HevcRgbRequest& request, const HevcColours& stream, YcbcrCoding& coding) {
+    if (request.HandleColours) {
+        coding = request.Coding;
+        return ConvertsLikeLibheif(coding);
+    }
+    heif_image* probe = nullptr;
+    if (heif_image_create(1, 1, heif_colorspace_YCbCr, heif_chroma_444, &probe).code != heif_error_Ok) return false;
+    bool known = SetHevcColours(stream, false, probe).code == heif_error_Ok;
+    heif_color_profile_nclx* nclx = nullptr;
+    known = known && heif_image_get_nclx_color_profile(probe, &nclx).code == heif_error_Ok && nclx;
+    if (known) {
+        coding.Matrix = int(nclx->matrix_coefficients);
+        coding.FullRange = nclx->full_range_flag != 0;
+        coding.Primaries = int(nclx->color_primaries);
+    }
+    if (nclx) heif_nclx_color_profile_free(nclx);
+    heif_image_release(probe);
+    return known && ConvertsLikeLibheif(coding);
+}
+
+// The picture as red, green and blue planes, converted in bands; null when it cannot be.
+heif_image* RgbImage(const BrisuHevcPicture& p, const YcbcrCoding& coding, EmptyRgbAhead* ahead) {
+    heif_image* image = ahead ? ahead->Take(p.Width, p.Height) : EmptyRgbImage(p.Width, p.Height);
+    if (!image) return nullptr;
+    static constexpr heif_channel kPlanes[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
+    RgbPlanes out;
+    for (int c = 0; c < 3; ++c) {
+        int stride = 0;
+        if (!(out.Planes[c] = heif_image_get_plane(image, kPlanes[c], &stride))) {
+            heif_image_release(image);
+            return nullptr;
+        }
+        out.Strides[c] = stride;
+    }
+    YcbcrPlanes in;
+    for (int c = 0; c < 3; ++c) in.Planes[c] = p.Planes[c], in.Strides[c] = p.Strides[c];
+    in.Width = p.Width;
+    in.Height = p.Height;
+    in.ShiftX = p.Chroma == 3 ? 0 : 1;
+    in.ShiftY = p.Chroma == 1 ? 1 : 0;
+    ParallelRows(p.Height, 16, [&](int first, int end) { YcbcrRowsToRgb(in, coding, out, first, end); });
+    return image;
+}
 
 // The picture as libheif's own decoder gives it: YCbCr (or monochrome) planes at the coded
 // chroma format and depth, and the stream's colours.
@@ -53,6 +151,25 @@ int Take(void* context, const BrisuHevcPicture* picture) {
     const BrisuHevcPicture& p = *picture;
     if (p.Chroma < 0 || p.Chroma > 3 || p.Bits < 8 || p.Bits > 16) return 0;
     const bool mono = p.Chroma == 0;
+    const HevcColours colours{p.Primaries, p.Transfer, p.Matrix, p.FullRange != 0};
+    HevcRgbRequest* rgb = taking.Rgb;
+    if (rgb && rgb->Armed && p.Bits == 8 && !mono &&
+        ((p.Width == rgb->Width && p.Height == rgb->Height) || (p.Width == rgb->Height && p.Height == rgb->Width))) {
+        // The picture the reading thread asked for: converted here, unless libheif converts
+        // its colours in a way of its own.
+        rgb->Armed = false;
+        YcbcrCoding coding;
+        if (CodingFor(*rgb, colours, coding)) {
+            heif_image* converted = RgbImage(p, coding, taking.Ahead);
+            if (converted && SetHevcColours(colours, taking.Strict, converted).code == heif_error_Ok) {
+                rgb->Converted = true;
+                CountRgbHevcConversion();
+                taking.Image = converted;
+                return 1;
+            }
+            if (converted) heif_image_release(converted);
+        }
+    }
     heif_image* image = nullptr;
     if (heif_image_create(p.Width, p.Height, mono ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
                           heif_chroma(p.Chroma), &image)
@@ -80,7 +197,7 @@ int Take(void* context, const BrisuHevcPicture* picture) {
         if (taking.InBands) ParallelRows(height, 64, copy);
         else copy(0, height);
     }
-    if (SetHevcColours({p.Primaries, p.Transfer, p.Matrix, p.FullRange != 0}, taking.Strict, image).code != heif_error_Ok) {
+    if (SetHevcColours(colours, taking.Strict, image).code != heif_error_Ok) {
         heif_image_release(image);
         return 0;
     }
@@ -98,7 +215,10 @@ bool DecodeHevcWithAvcodec(const uint8_t* nals, size_t size, int threads, bool s
     *out = nullptr;
     const BrisuDecodeHevcFn decode = Module().get();
     if (!decode) return false;
-    Taking taking{strict, threads > 1};
+    HevcRgbRequest* rgb = HevcRgbRequestHere();
+    std::unique_ptr<EmptyRgbAhead> ahead;
+    if (rgb && rgb->Armed) ahead.reset(new (std::nothrow) EmptyRgbAhead(rgb->Width, rgb->Height));
+    Taking taking{strict, threads > 1, rgb, ahead.get()};
     if (!decode(nals, size, threads, Take, &taking) || !taking.Image) return false;
     *out = taking.Image;
     return true;
