@@ -225,6 +225,10 @@ void CShowWnd::UpdateWindow() {
         still.MotionSource = nullptr;
         DrawPlanInto(FrameImage, region, still, sources);
     }
+    if (!FirstFrameDrawn) {
+        FirstFrameDrawn = true;
+        PrefillBackingStore();
+    }
     // Shown now, before the next effect step is drawn.
     QRegion logical;
     for (const QRect& r : region) logical += DeviceToLogical(r);
@@ -262,6 +266,22 @@ bool CShowWnd::CopyIntoBackingStore(QPainter& painter, const QRegion& region) {
         for (const QRect& r : region) device += QRect(r.left() * whole, r.top() * whole, r.width() * whole, r.height() * whole);
     }
     return CopyFrameInto(*static_cast<QImage*>(target), FrameImage, device);
+}
+
+// The window's backing store is made and filled with the first frame while the window
+// system is still mapping the window: the first paint then copies into memory already
+// touched (some 8 MB of fresh pages at 1080p, the most of what that paint costs).
+void CShowWnd::PrefillBackingStore() {
+    // (On X11 only: elsewhere a store's buffer may be the compositor's until it is shown.)
+    QBackingStore* store = backingStore();
+    if (!store || !isWindow() || devicePixelRatioF() != 1.0 || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    if (store->size() != size()) store->resize(size());
+    const QRect all(QPoint(), size());
+    store->beginPaint(all);
+    QPaintDevice* device = store->paintDevice();
+    if (device && device->devType() == QInternal::Image) CopyFrameInto(*static_cast<QImage*>(device), FrameImage, all);
+    store->endPaint();
 }
 
 void CShowWnd::paintEvent(QPaintEvent* event) {

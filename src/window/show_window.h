@@ -132,6 +132,7 @@ private:
     void OnFrameTimer();
     QRect DeviceToLogical(const QRect& device) const;
     bool CopyIntoBackingStore(QPainter& painter, const QRegion& region);
+    void PrefillBackingStore();
     void ResizeFrame();
     static bool OnWayland();
     void HoldOffScreenSaver(bool hold);
@@ -164,6 +165,7 @@ private:
     int WheelTurn = 0;   // eighths of a degree of the wheel not yet a whole notch
     int CoreDepth = 0;
     bool Shown = false;
+    bool FirstFrameDrawn = false;
     bool ForwardedActive = true;  // the application state last handed to the core
     bool Ended = false;
     bool WaylandFullScreen = false;  // shown full screen on Wayland (ShowOn)
