@@ -10,7 +10,8 @@
 # first_frame (bench/first_frame.c) starts each program and reads the centre of the screen
 # every 0.2 ms until it shows the photo's centre as that program shows it in the end
 # (calibrated once per program), so both are timed the same way, from the fork to the
-# frame on the screen. The programs take turns run by run. Prints the median, the fastest
+# frame on the screen. The programs take turns run by run, in an order that turns too.
+# Prints the median, the fastest
 # and the slowest of each, and the ratio of the medians; the machine's load with it.
 # brisu plays the photo by hand with no effect and no captions; feh shows it full-screen.
 set -euo pipefail
@@ -87,15 +88,22 @@ echo "centre colour: brisu $BRISU_COLOUR, feh $FEH_COLOUR, baseline $BASE_COLOUR
 echo "load before: $(uptime | sed 's/.*load average: //')"
 
 : > times.txt
+# The order turns run by run: the program that starts right after another has ended
+# shares the machine with that one's ending (some 10 ms here), so none is always first.
+programs=(brisu feh)
+[ -n "$BASELINE" ] && programs+=(baseline)
+run_one() {
+  case $1 in
+    brisu) echo "brisu $(brisu -c "$BRISU_COLOUR" -t 5000 -k)" ;;
+    feh) echo "feh $(feh_ -c "$FEH_COLOUR" -t 5000 -k)" ;;
+    baseline) echo "baseline $(baseline -c "$BASE_COLOUR" -t 5000 -k)" ;;
+  esac
+}
 for run in $(seq "$RUNS"); do
-  b=$(brisu -c "$BRISU_COLOUR" -t 5000 -k)
-  f=$(feh_ -c "$FEH_COLOUR" -t 5000 -k)
-  echo "brisu $b" >> times.txt
-  echo "feh $f" >> times.txt
-  if [ -n "$BASELINE" ]; then
-    o=$(baseline -c "$BASE_COLOUR" -t 5000 -k)
-    echo "baseline $o" >> times.txt
-  fi
+  n=${#programs[@]}
+  for k in $(seq 0 $((n - 1))); do
+    run_one "${programs[$(((run + k) % n))]}" >> times.txt
+  done
   sleep 0.2
 done
 
