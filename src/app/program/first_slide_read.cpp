@@ -52,8 +52,12 @@ std::optional<SlideReadRequest> FirstRead(const std::vector<std::string>& argume
 }  // namespace
 
 std::shared_ptr<PrefetchedRead> StartFirstSlideRead(std::vector<std::string> arguments, std::string programFolder,
-                                                    std::string settingsPath, std::function<int()> screenHeight) {
+                                                    std::string settingsPath, std::function<int()> screenHeight,
+                                                    std::function<void()> first) {
     return std::make_shared<PrefetchedRead>(
         [arguments = std::move(arguments), folder = std::move(programFolder), settings = std::move(settingsPath),
-         screenHeight = std::move(screenHeight)] { return FirstRead(arguments, folder, settings, screenHeight); });
+         screenHeight = std::move(screenHeight), first = std::move(first)] {
+            if (first) first();
+            return FirstRead(arguments, folder, settings, screenHeight);
+        });
 }

@@ -56,14 +56,17 @@ int main(int argc, char** argv) {
     const std::string folder = ExecutableFolder();
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     const std::string settingsPath = SettingsFilePath(QString::fromStdString(folder)).toStdString();
+    // The dialogs' skin is read there first (its pictures are plain C++ too, and a decoder
+    // reads one picture at a time).
+    auto skinRead = std::make_shared<std::promise<bool>>();
+    std::future<bool> skin = skinRead->get_future();
+    const auto readSkin = [skinRead, folder] { skinRead->set_value(SetupSkin(LoadString(501), folder)); };
     std::shared_ptr<PrefetchedRead> early;
-    if (QtWillUseX11()) early = StartFirstSlideRead(arguments, folder, settingsPath, X11ScreenHeight);
+    if (QtWillUseX11()) early = StartFirstSlideRead(arguments, folder, settingsPath, X11ScreenHeight, readSkin);
     // And the fonts' configuration is loaded meanwhile (the window's fonts wait for it),
     // and the single instance's lock tried.
     std::thread fontConfiguration(LoadFontConfiguration);
     InstanceGuard::LockTry lockTry = InstanceGuard::TryLockAhead();
-    // The dialogs' skin too (its pictures are plain C++ as well).
-    std::future<bool> skin = std::async(std::launch::async, [folder] { return SetupSkin(LoadString(501), folder); });
     QApplication app(argc, argv);
     // Elsewhere (Wayland) the screen is known from here on: the read overlaps the window's
     // making still. (The screen the show will choose is guessed as the pointer's or the
@@ -72,7 +75,7 @@ int main(int argc, char** argv) {
         QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
         if (!screen) screen = QGuiApplication::primaryScreen();
         const int height = screen ? int(std::lround(screen->geometry().height() * screen->devicePixelRatio())) : 0;
-        early = StartFirstSlideRead(arguments, folder, settingsPath, [height] { return height; });
+        early = StartFirstSlideRead(arguments, folder, settingsPath, [height] { return height; }, readSkin);
     }
     QApplication::setQuitOnLastWindowClosed(false);
     // The icon (whose reading loads Qt's picture plug-ins) once the first picture is on the
