@@ -226,7 +226,10 @@ struct File {
     bool FullRange;
     heif_orientation Orientation;
     bool Alpha;
-    bool Converted;  // whether our decoder converts it (else libheif does, as before)
+    // How often our decoder converts it: once (straight into the rows, or as planes for
+    // libheif to turn), twice when libheif then mirrors the stand-in of a picture written
+    // straight into the rows (converted again as planes), never when libheif does (alpha).
+    int Conversions;
 };
 
 bool WriteAvif(const std::string& path, const File& f) {
@@ -294,14 +297,16 @@ std::vector<uint8_t> DecodeRows(const std::string& path, bool own) {
 
 TEST_F(Av1Decoder, DeliversTheRowsOfLibheifsOwnDecoder) {
     const File files[] = {
-        {"4:2:0, BT.601 full range", 333, 251, "420", 6, true, heif_orientation_normal, false, true},
-        {"4:2:0, BT.709 limited range", 320, 240, "420", 1, false, heif_orientation_normal, false, true},
-        {"4:2:2, BT.2020", 333, 250, "422", 9, true, heif_orientation_normal, false, true},
-        {"4:4:4, BT.601 limited range", 161, 97, "444", 5, false, heif_orientation_normal, false, true},
-        {"no colour box: the stream's colours", 200, 150, "420", -1, true, heif_orientation_normal, false, true},
-        {"turned a quarter", 333, 251, "420", 6, true, heif_orientation_rotate_90_cw, false, true},
-        {"mirrored", 334, 251, "420", 6, true, heif_orientation_flip_horizontally, false, true},
-        {"with alpha: libheif's", 200, 150, "420", 6, true, heif_orientation_normal, true, false},
+        {"4:2:0, BT.601 full range", 333, 251, "420", 6, true, heif_orientation_normal, false, 1},
+        {"4:2:0, BT.709 limited range", 320, 240, "420", 1, false, heif_orientation_normal, false, 1},
+        {"4:2:2, BT.2020", 333, 250, "422", 9, true, heif_orientation_normal, false, 1},
+        {"4:4:4, BT.601 limited range", 161, 97, "444", 5, false, heif_orientation_normal, false, 1},
+        {"no colour box: the stream's colours", 200, 150, "420", -1, true, heif_orientation_normal, false, 1},
+        {"turned a quarter", 333, 251, "420", 6, true, heif_orientation_rotate_90_cw, false, 1},
+        {"mirrored", 334, 251, "420", 6, true, heif_orientation_flip_horizontally, false, 2},
+        {"turned a half", 333, 251, "420", 6, true, heif_orientation_rotate_180, false, 2},
+        {"mirrored upside down", 200, 151, "444", 1, false, heif_orientation_flip_vertically, false, 2},
+        {"with alpha: libheif's", 200, 150, "420", 6, true, heif_orientation_normal, true, 0},
     };
     for (const File& f : files) {
         SCOPED_TRACE(f.Name);
@@ -311,7 +316,7 @@ TEST_F(Av1Decoder, DeliversTheRowsOfLibheifsOwnDecoder) {
         ASSERT_FALSE(theirs.empty());
         const int before = decoders::RgbAv1Conversions();
         EXPECT_TRUE(DecodeRows(path, true) == theirs);
-        EXPECT_EQ(decoders::RgbAv1Conversions() - before, f.Converted ? 1 : 0);
+        EXPECT_EQ(decoders::RgbAv1Conversions() - before, f.Conversions);
         ForceParallelBands(7);
         EXPECT_TRUE(DecodeRows(path, true) == theirs);
         ForceParallelBands(0);

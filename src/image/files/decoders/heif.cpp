@@ -231,7 +231,8 @@ bool DecodeInto(heif_image_handle* handle, const Target& t) {
     heif_decoding_options* options = heif_decoding_options_alloc();
     if (!options) return false;
     options->convert_hdr_to_8bit = deep ? 0 : 1;
-    auto decode = [&](heif_colorspace space, heif_chroma chroma) -> Image {
+    bool took = false;  // the picture written straight into the target
+    auto decode = [&](heif_colorspace space, heif_chroma chroma, const Target* direct) -> Image {
         heif_image* image = nullptr;
         heif_error error;
         {
@@ -239,11 +240,13 @@ bool DecodeInto(heif_image_handle* handle, const Target& t) {
             // libde265's own workers; a grid's tiles do so on libheif's threads instead,
             // one worker each.
             const HevcThreadsHere workers(DecodingThreads());
-            // An AV1 picture comes from our decoder already RGB, converted in bands.
-            const RgbAv1Here rgb(handle);
-            // So does a single-picture HEIC decoded by libavcodec.
+            // An AV1 picture comes from our decoder already RGB, converted in bands, or
+            // converted straight into the target.
+            const RgbAv1Here rgb(handle, direct);
+            // So does a single-picture HEIC decoded by libavcodec (as RGB planes).
             const RgbHevcHere rgbHevc(handle);
             error = heif_decode_image(handle, &image, space, chroma, options);
+            took = error.code == heif_error_Ok && rgb.TookTarget(image);
         }
         if (error.code != heif_error_Ok && image) heif_image_release(image), image = nullptr;
         return Image(image, heif_image_release);
@@ -252,14 +255,24 @@ bool DecodeInto(heif_image_handle* handle, const Target& t) {
     // green and blue, converted once; asked for interleaved rows, it converts a second time
     // on one core, to the same samples. The planes are interleaved here, in bands.
     Samples samples;
-    Image image = decode(heif_colorspace_undefined, heif_chroma_undefined);
+    Image image = decode(heif_colorspace_undefined, heif_chroma_undefined, alpha || deep ? nullptr : &t);
+    if (took) {
+        heif_decoding_options_free(options);
+        return true;
+    }
+    // Written into the target, but then turned or mirrored by libheif: decoded again, the
+    // usual way.
+    if (image && !alpha && !deep && !PlanarRgb(image.get(), t, alpha, deep, samples))
+        image = decode(heif_colorspace_undefined, heif_chroma_undefined, nullptr);
     if (!image) {
         heif_decoding_options_free(options);
         return false;
     }
     if (!PlanarRgb(image.get(), t, alpha, deep, samples)) {
-        image = decode(heif_colorspace_RGB, deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
-                                               : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB));
+        image = decode(heif_colorspace_RGB,
+                       deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                            : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB),
+                       nullptr);
         if (!InterleavedRgb(image.get(), t, alpha, deep, samples)) {
             heif_decoding_options_free(options);
             return false;

@@ -27,6 +27,11 @@ struct RgbAv1Here::Request {
     YcbcrCoding Coding;
     bool Armed = true;
     bool Converted = false;
+    // The target the picture may go straight into (Row0 null when none), and whether it went.
+    uint8_t* Row0 = nullptr;
+    ptrdiff_t Step = 0;
+    int DirectWidth = 0, DirectHeight = 0;
+    bool WroteTarget = false;
 };
 
 namespace {
@@ -217,9 +222,9 @@ private:
 };
 
 // The picture as red, green and blue planes, converted in bands; nullptr when it cannot be.
-heif_image* RgbImage(const Dav1dPicture& picture, const YcbcrCoding& coding, EmptyRgbAhead& ahead) {
+heif_image* RgbImage(const Dav1dPicture& picture, const YcbcrCoding& coding, EmptyRgbAhead* ahead) {
     const int w = picture.p.w, h = picture.p.h;
-    heif_image* image = ahead.Take(w, h);
+    heif_image* image = ahead ? ahead->Take(w, h) : EmptyRgbImage(w, h);
     if (!image) return nullptr;
     static constexpr heif_channel kPlanes[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
     RgbPlanes out;
@@ -244,6 +249,57 @@ heif_image* RgbImage(const Dav1dPicture& picture, const YcbcrCoding& coding, Emp
     return image;
 }
 
+// The stand-in libheif gets for a picture written straight into the target: 2 x 2, four
+// different samples in each plane, so that any turn or mirror libheif applies shows.
+constexpr uint8_t kWitness[3][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
+
+heif_image* WitnessImage() {
+    heif_image* image = EmptyRgbImage(2, 2);
+    static constexpr heif_channel kPlanes[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
+    for (int c = 0; image && c < 3; ++c) {
+        int stride = 0;
+        uint8_t* plane = heif_image_get_plane(image, kPlanes[c], &stride);
+        for (int i = 0; i < 4; ++i) plane[(i / 2) * stride + i % 2] = kWitness[c][i];
+    }
+    return image;
+}
+
+bool IsWitness(const heif_image* image) {
+    if (!image || heif_image_get_colorspace(image) != heif_colorspace_RGB ||
+        heif_image_get_chroma_format(image) != heif_chroma_444 || heif_image_has_channel(image, heif_channel_Alpha))
+        return false;
+    static constexpr heif_channel kPlanes[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
+    for (int c = 0; c < 3; ++c) {
+        int stride = 0;
+        const uint8_t* plane = heif_image_get_plane_readonly(image, kPlanes[c], &stride);
+        if (!plane || heif_image_get_width(image, kPlanes[c]) != 2 || heif_image_get_height(image, kPlanes[c]) != 2)
+            return false;
+        for (int i = 0; i < 4; ++i)
+            if (plane[(i / 2) * stride + i % 2] != kWitness[c][i]) return false;
+    }
+    return true;
+}
+
+// The picture straight into the request's target, in bands; the stand-in for libheif, or
+// nullptr when it cannot be made (nothing written then).
+heif_image* IntoTarget(const Dav1dPicture& picture, const YcbcrCoding& coding, RgbAv1Here::Request& request) {
+    heif_image* witness = WitnessImage();
+    if (!witness) return nullptr;
+    YcbcrPlanes in;
+    for (int c = 0; c < 3; ++c) {
+        in.Planes[c] = static_cast<const uint8_t*>(picture.data[c]);
+        in.Strides[c] = picture.stride[c > 0 ? 1 : 0];
+    }
+    in.Width = picture.p.w;
+    in.Height = picture.p.h;
+    in.ShiftX = picture.p.layout == DAV1D_PIXEL_LAYOUT_I444 ? 0 : 1;
+    in.ShiftY = picture.p.layout == DAV1D_PIXEL_LAYOUT_I420 ? 1 : 0;
+    ParallelRows(in.Height, 16,
+                 [&](int first, int end) { YcbcrRowsToBgr(in, coding, request.Row0, request.Step, first, end); });
+    request.WroteTarget = true;
+    return witness;
+}
+
 // Decodes everything pushed, as libheif's own decoder does: the data sent until dav1d has
 // taken it all, then one more ask for the picture, which must come then.
 heif_error DecodeImage(void* raw, heif_image** out) {
@@ -255,7 +311,9 @@ heif_error DecodeImage(void* raw, heif_image** out) {
         return Failure(heif_suberror_Unspecified);
     RgbAv1Here::Request* request = requestHere;
     std::unique_ptr<EmptyRgbAhead> ahead;
-    if (request && request->Armed) ahead.reset(new (std::nothrow) EmptyRgbAhead(request->Width, request->Height));
+    // (Not needed when the picture may go straight into the target.)
+    if (request && request->Armed && !request->Row0)
+        ahead.reset(new (std::nothrow) EmptyRgbAhead(request->Width, request->Height));
     Dav1dPicture picture{};
     bool drained = false;
     for (;;) {
@@ -280,7 +338,7 @@ heif_error DecodeImage(void* raw, heif_image** out) {
     bool known = false;
     if (!picture.seq_hdr) {
         error = Failure(heif_suberror_Unspecified);
-    } else if (request && request->Armed && ahead && picture.p.bpc == 8 && picture.p.layout != DAV1D_PIXEL_LAYOUT_I400 &&
+    } else if (request && request->Armed && picture.p.bpc == 8 && picture.p.layout != DAV1D_PIXEL_LAYOUT_I400 &&
                ((picture.p.w == request->Width && picture.p.h == request->Height) ||
                 (picture.p.w == request->Height && picture.p.h == request->Width))) {
         // The picture the reading thread asked for: converted here, unless libheif converts
@@ -292,7 +350,9 @@ heif_error DecodeImage(void* raw, heif_image** out) {
             SetStreamColours(lenient, *picture.seq_hdr, probe, known);
             heif_image_release(probe);
         }
-        if (CodingFor(*request, *picture.seq_hdr, known, coding) && (image = RgbImage(picture, coding, *ahead)))
+        const bool direct = request->Row0 && picture.p.w == request->DirectWidth && picture.p.h == request->DirectHeight;
+        if (CodingFor(*request, *picture.seq_hdr, known, coding) &&
+            (image = direct ? IntoTarget(picture, coding, *request) : RgbImage(picture, coding, ahead.get())))
             request->Converted = true, conversions.fetch_add(1, std::memory_order_relaxed);
     }
     if (error.code == heif_error_Ok && !image) error = YcbcrImage(picture, &image);
@@ -334,7 +394,7 @@ void RegisterAv1Decoder() {
     });
 }
 
-RgbAv1Here::RgbAv1Here(const heif_image_handle* handle) : Previous(requestHere), Own(nullptr) {
+RgbAv1Here::RgbAv1Here(const heif_image_handle* handle, const Target* direct) : Previous(requestHere), Own(nullptr) {
     if (!handle || heif_image_handle_has_alpha_channel(handle) || heif_image_handle_get_luma_bits_per_pixel(handle) != 8 ||
         heif_image_handle_get_chroma_bits_per_pixel(handle) != 8)
         return;
@@ -350,6 +410,15 @@ RgbAv1Here::RgbAv1Here(const heif_image_handle* handle) : Previous(requestHere),
     }
     if (nclx) heif_nclx_color_profile_free(nclx);
     if (request.Width <= 0 || request.Height <= 0 || (request.HandleColours && !ConvertsLikeLibheif(request.Coding))) return;
+    // Straight into the target only when libheif cuts nothing from the coded picture (its
+    // turns and mirrors the stand-in shows).
+    if (direct && direct->BitCount == 24 && direct->Width == request.Width && direct->Height == request.Height &&
+        heif_image_handle_get_width(handle) == request.Width && heif_image_handle_get_height(handle) == request.Height) {
+        request.Row0 = direct->Row(0);
+        request.Step = direct->BottomUp ? -ptrdiff_t(direct->RowBytes) : ptrdiff_t(direct->RowBytes);
+        request.DirectWidth = direct->Width;
+        request.DirectHeight = direct->Height;
+    }
     Own = new (std::nothrow) Request(request);
     if (Own) requestHere = Own;
 }
@@ -360,6 +429,8 @@ RgbAv1Here::~RgbAv1Here() {
 }
 
 bool RgbAv1Here::Converted() const { return Own && Own->Converted; }
+
+bool RgbAv1Here::TookTarget(const heif_image* decoded) const { return Own && Own->WroteTarget && IsWitness(decoded); }
 
 int RgbAv1Conversions() { return conversions.load(std::memory_order_relaxed); }
 

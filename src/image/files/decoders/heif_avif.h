@@ -6,9 +6,11 @@
 // the decoder gives libheif what its own gives: the YCbCr planes and the stream's colours.
 #pragma once
 
+#include "decode.h"
 #include "heif_colour.h"
 
 struct heif_image_handle;
+struct heif_image;
 
 namespace decoders {
 
@@ -22,15 +24,24 @@ void RegisterAv1Decoder();
 // box when it has one, else the stream's. Made only for a handle whose picture is all libheif
 // decodes in the call (no alpha picture beside it), and only when the handle's colours, if
 // it has them, are ones heif_colour converts; otherwise it does nothing.
+//
+// Given a target the picture's size (24 bits), and when the handle's size is its coded
+// picture's (no cut), the picture goes straight into the target's rows instead, as blue,
+// green, red, and libheif gets a 2 x 2 stand-in whose samples show whether it then turned or
+// mirrored it: TookTarget tells whether the target holds the picture as libheif would have
+// given it (else the caller decodes again without a target).
 class RgbAv1Here {
 public:
-    explicit RgbAv1Here(const heif_image_handle* handle);
+    explicit RgbAv1Here(const heif_image_handle* handle, const Target* direct = nullptr);
     ~RgbAv1Here();
     RgbAv1Here(const RgbAv1Here&) = delete;
     RgbAv1Here& operator=(const RgbAv1Here&) = delete;
 
     // Whether the picture was converted here (for the tests).
     bool Converted() const;
+    // Whether `decoded`, what libheif made of the picture, is the stand-in as it was given:
+    // the target then holds the picture, and nothing else needs doing.
+    bool TookTarget(const heif_image* decoded) const;
 
     struct Request;  // what the decoder is asked for, on this thread
 

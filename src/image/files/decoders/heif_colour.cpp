@@ -68,6 +68,26 @@ void ConvertRow(const uint8_t* __restrict luma, const float* __restrict rCr, con
     }
 }
 
+// The same, into one row of blue, green, red.
+void ConvertRowBgr(const uint8_t* __restrict luma, const float* __restrict rCr, const float* __restrict gCb,
+                   const float* __restrict gCr, const float* __restrict bCb, bool fullRange, int w, uint8_t* __restrict out) {
+    if (fullRange) {
+        for (int x = 0; x < w; ++x) {
+            const float v = float(luma[x]);
+            out[3 * x] = Level(v + bCb[x]);
+            out[3 * x + 1] = Level(v + gCb[x] + gCr[x]);
+            out[3 * x + 2] = Level(v + rCr[x]);
+        }
+    } else {
+        for (int x = 0; x < w; ++x) {
+            const float v = (float(luma[x]) - 16.0f) * 1.1689f;
+            out[3 * x] = Level(v + bCb[x]);
+            out[3 * x + 1] = Level(v + gCb[x] + gCr[x]);
+            out[3 * x + 2] = Level(v + rCr[x]);
+        }
+    }
+}
+
 // One chroma row's terms at the chroma's width (cw samples, into `narrow` when the chroma
 // has half the width), then spread to the luma's.
 void ChromaTerms(const uint8_t* __restrict cb, const uint8_t* __restrict cr, int shiftX, bool fullRange, const Factors& f,
@@ -98,7 +118,11 @@ void ChromaTerms(const uint8_t* __restrict cb, const uint8_t* __restrict cr, int
 }
 }  // namespace
 
-void YcbcrRowsToRgb(const YcbcrPlanes& in, const YcbcrCoding& coding, const RgbPlanes& out, int first, int end) {
+namespace {
+// Rows [first, end), each handed to `write(y, luma, rCr, gCb, gCr, bCb)` with its chroma
+// terms.
+template <typename Write>
+void ForEachRow(const YcbcrPlanes& in, const YcbcrCoding& coding, int first, int end, const Write& write) {
     const Factors f = FactorsOf(coding.Matrix);
     const int w = in.Width;
     // One chroma row's terms, spread to the luma's width: each product is libheif's own
@@ -117,10 +141,25 @@ void YcbcrRowsToRgb(const YcbcrPlanes& in, const YcbcrCoding& coding, const RgbP
             ChromaTerms(in.Planes[1] + ptrdiff_t(cy) * in.Strides[1], in.Planes[2] + ptrdiff_t(cy) * in.Strides[2], in.ShiftX,
                         coding.FullRange, f, w, cw, rCr + size_t(w) * 4, rCr);
         }
-        ConvertRow(in.Planes[0] + ptrdiff_t(y) * in.Strides[0], rCr, gCb, gCr, bCb, coding.FullRange, w,
-                   out.Planes[0] + ptrdiff_t(y) * out.Strides[0], out.Planes[1] + ptrdiff_t(y) * out.Strides[1],
-                   out.Planes[2] + ptrdiff_t(y) * out.Strides[2]);
+        write(y, in.Planes[0] + ptrdiff_t(y) * in.Strides[0], rCr, gCb, gCr, bCb);
     }
+}
+}  // namespace
+
+void YcbcrRowsToRgb(const YcbcrPlanes& in, const YcbcrCoding& coding, const RgbPlanes& out, int first, int end) {
+    ForEachRow(in, coding, first, end,
+               [&](int y, const uint8_t* luma, const float* rCr, const float* gCb, const float* gCr, const float* bCb) {
+                   ConvertRow(luma, rCr, gCb, gCr, bCb, coding.FullRange, in.Width,
+                              out.Planes[0] + ptrdiff_t(y) * out.Strides[0], out.Planes[1] + ptrdiff_t(y) * out.Strides[1],
+                              out.Planes[2] + ptrdiff_t(y) * out.Strides[2]);
+               });
+}
+
+void YcbcrRowsToBgr(const YcbcrPlanes& in, const YcbcrCoding& coding, uint8_t* row0, ptrdiff_t step, int first, int end) {
+    ForEachRow(in, coding, first, end,
+               [&](int y, const uint8_t* luma, const float* rCr, const float* gCb, const float* gCr, const float* bCb) {
+                   ConvertRowBgr(luma, rCr, gCb, gCr, bCb, coding.FullRange, in.Width, row0 + ptrdiff_t(y) * step);
+               });
 }
 
 }  // namespace decoders

@@ -45,4 +45,8 @@ struct RgbPlanes {
 // ConvertsLikeLibheif.
 void YcbcrRowsToRgb(const YcbcrPlanes& in, const YcbcrCoding& coding, const RgbPlanes& out, int first, int end);
 
+// The same samples written as rows of blue, green, red, three bytes a pixel: row y at
+// row0 + y * step (a negative step for rows stored bottom up).
+void YcbcrRowsToBgr(const YcbcrPlanes& in, const YcbcrCoding& coding, uint8_t* row0, ptrdiff_t step, int first, int end);
+
 }  // namespace decoders
