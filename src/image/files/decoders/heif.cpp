@@ -231,7 +231,8 @@ bool DecodeInto(heif_image_handle* handle, const Target& t) {
     heif_decoding_options* options = heif_decoding_options_alloc();
     if (!options) return false;
     options->convert_hdr_to_8bit = deep ? 0 : 1;
-    bool took = false;  // the picture written straight into the target
+    bool took = false;    // the picture written straight into the target, as libheif gives it
+    bool redo = false;    // written there, but then turned or mirrored by libheif
     auto decode = [&](heif_colorspace space, heif_chroma chroma, const Target* direct) -> Image {
         heif_image* image = nullptr;
         heif_error error;
@@ -247,6 +248,7 @@ bool DecodeInto(heif_image_handle* handle, const Target& t) {
             const RgbHevcHere rgbHevc(handle);
             error = heif_decode_image(handle, &image, space, chroma, options);
             took = error.code == heif_error_Ok && rgb.TookTarget(image);
+            redo = !took && rgb.WroteTarget();
         }
         if (error.code != heif_error_Ok && image) heif_image_release(image), image = nullptr;
         return Image(image, heif_image_release);
@@ -262,8 +264,7 @@ bool DecodeInto(heif_image_handle* handle, const Target& t) {
     }
     // Written into the target, but then turned or mirrored by libheif: decoded again, the
     // usual way.
-    if (image && !alpha && !deep && !PlanarRgb(image.get(), t, alpha, deep, samples))
-        image = decode(heif_colorspace_undefined, heif_chroma_undefined, nullptr);
+    if (image && redo) image = decode(heif_colorspace_undefined, heif_chroma_undefined, nullptr);
     if (!image) {
         heif_decoding_options_free(options);
         return false;

@@ -430,7 +430,9 @@ RgbAv1Here::~RgbAv1Here() {
 
 bool RgbAv1Here::Converted() const { return Own && Own->Converted; }
 
-bool RgbAv1Here::TookTarget(const heif_image* decoded) const { return Own && Own->WroteTarget && IsWitness(decoded); }
+bool RgbAv1Here::TookTarget(const heif_image* decoded) const { return WroteTarget() && IsWitness(decoded); }
+
+bool RgbAv1Here::WroteTarget() const { return Own && Own->WroteTarget; }
 
 int RgbAv1Conversions() { return conversions.load(std::memory_order_relaxed); }
 

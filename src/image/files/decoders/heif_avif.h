@@ -42,6 +42,8 @@ public:
     // Whether `decoded`, what libheif made of the picture, is the stand-in as it was given:
     // the target then holds the picture, and nothing else needs doing.
     bool TookTarget(const heif_image* decoded) const;
+    // Whether the picture was written into the target (whatever libheif then did).
+    bool WroteTarget() const;
 
     struct Request;  // what the decoder is asked for, on this thread
 
