@@ -113,10 +113,12 @@ ProfileHandle SrgbGreyProfile() {
 std::shared_ptr<const ColourTransform> Build(const ColourDescription& colour, ColourInput input) {
     const ProfileHandle source = SourceProfile(colour, input);
     if (!source) return nullptr;
-    const cmsProfileClassSignature kind = cmsGetDeviceClass(source.get());
+    // A profile's class and colour space are its header's bytes as they are, which need not
+    // be one of Little CMS's enumerators: held as numbers, not as the enum types.
+    const uint32_t kind = uint32_t(cmsGetDeviceClass(source.get()));
     if (kind == cmsSigLinkClass || kind == cmsSigAbstractClass || kind == cmsSigNamedColorClass) return nullptr;
-    const cmsColorSpaceSignature space = cmsGetColorSpace(source.get());
-    const cmsColorSpaceSignature wanted =
+    const uint32_t space = uint32_t(cmsGetColorSpace(source.get()));
+    const uint32_t wanted =
         input == ColourInput::Grey ? cmsSigGrayData : input == ColourInput::Bgr ? cmsSigRgbData : cmsSigCmykData;
     if (space != wanted) return nullptr;
     if (input == ColourInput::Bgr && IsSrgbProfile(source.get())) return nullptr;

@@ -204,6 +204,7 @@ TEST(Colour, BrokenAndHostileProfilesAreIgnored) {
         {"colour space CMYK on RGB pixels", with(16, {'C', 'M', 'Y', 'K'})},
         {"a device link", with(12, {'l', 'i', 'n', 'k'})},
         {"colour space of zeros", with(16, {0, 0, 0, 0})},
+        {"colour space and class no enumerator names", with(12, {0xF7, 'z', 'z', 'z', 0xF7, 'G', 'B', ' '})},
     };
     const int w = 8, h = 3;
     const std::vector<uint8_t> bgr = fixtures::Pattern(w, h);
