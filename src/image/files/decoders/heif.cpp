@@ -35,6 +35,9 @@ constexpr int kMargin = 1024;
 // HEIC pictures from this size on decode with libavcodec, whose loading (some 25-45 ms
 // once per process) is then well repaid; smaller ones with libde265 until it is loaded.
 constexpr int64_t kAvcodecPixels = int64_t(1) << 21;
+// Files from this size on start its loading before they are read (a 2-megapixel photo's
+// HEIC is some 300 KB at least).
+constexpr int64_t kAvcodecFileBytes = int64_t(1) << 19;
 
 bool Probe(const uint8_t* h, size_t n) {
     if (n < 12 || std::memcmp(h + 4, "ftyp", 4) != 0) return false;
@@ -126,6 +129,13 @@ Heif* Opened(const Source& source) {
     const bool known = source.Fd >= 0 && fstat(source.Fd, &identity) == 0 && identity.st_size == source.Size;
     if (known && lastOpened && lastOpened->Known && SameFile(lastOpened->Identity, identity)) return &lastOpened->File;
     lastOpened.reset();
+    // A large HEIC file (not AVIF) wants libavcodec: its loading starts before the file is
+    // read, so that the two overlap (a grid's tiles would otherwise wait for it).
+    uint8_t head[32] = {};
+    if (source.Size >= kAvcodecFileBytes && source.ReadAt(0, head, sizeof head)) {
+        const heif_brand brand = heif_main_brand(head, int(sizeof head));
+        if (brand != heif_avif && brand != heif_avis && brand != heif_unknown_brand) StartLoadingAvcodec();
+    }
     auto opened = std::make_unique<OpenFile>();
     opened->Identity = identity;
     opened->Known = known;
