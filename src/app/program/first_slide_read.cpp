@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <thread>
+
 #include "command_line.h"
 #include "message_box.h"
 #include "motion_path.h"
@@ -24,12 +26,17 @@ bool FileExists(const std::string& path) {
 }
 
 std::optional<SlideReadRequest> FirstRead(const std::vector<std::string>& arguments, const std::string& folder,
-                                          const std::string& settingsPath, const std::function<int()>& screenHeight) {
+                                          const std::string& settingsPath, const std::function<int()>& screenHeight,
+                                          const std::function<void()>& beforeRead) {
+    const ShowSettings settings = ReadSettings(settingsPath);
+    // The program's own read runs beside the slide's where both read with colour
+    // management on (as the program's own pictures are read), else before it.
+    if (beforeRead && settings.ColourManagement != 0) std::thread(beforeRead).detach();
+    else if (beforeRead) beforeRead();
     const StartRequest start = ReadCommandLine(arguments);
     if (start.OpenSettingsOnly || ScreenNumber(start, kMaxScreenNumber) > 0) return std::nullopt;
     const int height = screenHeight ? screenHeight() : 0;
     if (height <= 0) return std::nullopt;
-    const ShowSettings settings = ReadSettings(settingsPath);
     if (settings.Shuffle != 0) return std::nullopt;
     NoMessages messages;
     SlideList album(folder, kProgramName, messages);
@@ -57,7 +64,6 @@ std::shared_ptr<PrefetchedRead> StartFirstSlideRead(std::vector<std::string> arg
     return std::make_shared<PrefetchedRead>(
         [arguments = std::move(arguments), folder = std::move(programFolder), settings = std::move(settingsPath),
          screenHeight = std::move(screenHeight), first = std::move(first)] {
-            if (first) first();
-            return FirstRead(arguments, folder, settings, screenHeight);
+            return FirstRead(arguments, folder, settings, screenHeight, first);
         });
 }

@@ -16,9 +16,10 @@
 // there as the show loads it, silently (the show loads it again, with its messages). Nothing
 // is read for the settings sheet alone, a screen chosen on the command line, a shuffled
 // album or one by date.
-// `first`, when given, runs on that thread before anything else: a read of the program's
-// own that must not run beside the slide's (the decoders' settings are the process's, for
-// one read at a time).
+// `first`, when given, is a read of the program's own pictures (with colour management on),
+// run once whatever else happens: on a thread of its own beside the slide's read when the
+// settings manage colour too, else on this thread before the slide's read (a decoder
+// plug-in's colour management is the process's, set for each read).
 std::shared_ptr<PrefetchedRead> StartFirstSlideRead(std::vector<std::string> arguments, std::string programFolder,
                                                     std::string settingsPath, std::function<int()> screenHeight,
                                                     std::function<void()> first = nullptr);

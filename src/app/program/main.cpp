@@ -56,8 +56,7 @@ int main(int argc, char** argv) {
     const std::string folder = ExecutableFolder();
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     const std::string settingsPath = SettingsFilePath(QString::fromStdString(folder)).toStdString();
-    // The dialogs' skin is read there first (its pictures are plain C++ too, and a decoder
-    // reads one picture at a time).
+    // The dialogs' skin is read from there too (its pictures are plain C++ as well).
     auto skinRead = std::make_shared<std::promise<bool>>();
     std::future<bool> skin = skinRead->get_future();
     const auto readSkin = [skinRead, folder] { skinRead->set_value(SetupSkin(LoadString(501), folder)); };
