@@ -59,12 +59,10 @@ int DecodingThreads() {
     return threads;
 }
 
-// Threads for a grid's tiles: three for each core, at most 48. libheif starts the next tile
-// only when the oldest one running has finished, so with one thread a core the cores
-// wait on the slowest of each round and idle while the last few tiles finish (48 tiles of a
-// 12-megapixel photo on 15 cores: four rounds, the last of three); with more, every core
-// has a tile to go on with until the end. A tile's decoder holds a few megabytes.
-int TileThreads() { return std::min(48, 3 * DecodingThreads()); }
+// Threads for a grid's tiles: one a core. (More, which would keep every core busy while
+// libheif waits on the oldest tile of a round, came out no faster on a quiet machine, only
+// on a loaded one, where they take cores from other programs.)
+int TileThreads() { return DecodingThreads(); }
 
 struct Heif {
     heif_context* Context = heif_context_alloc();
