@@ -17,6 +17,7 @@
 #include "decode.h"
 #include "heif_avif.h"
 #include "heif_colour.h"
+#include "heif_rows.h"
 #include "parallel_rows.h"
 #include "temp_folder_test.h"
 
@@ -75,36 +76,53 @@ const heif_decoder_plugin kTestDecoder = {
     "brisu-test-given-planes",
 };
 
+// What writing one AVIF takes (libheif's context, its AV1 encoder and encoding options, the
+// picture and its colour box), released together; Ok while every step has gone well.
+struct AvifWriting {
+    heif_context* Context = heif_context_alloc();
+    heif_encoder* Encoder = nullptr;
+    heif_image* Image = nullptr;
+    heif_encoding_options* Options = heif_encoding_options_alloc();
+    heif_color_profile_nclx* Nclx = heif_nclx_color_profile_alloc();
+    bool Ok = heif_context_get_encoder_for_format(Context, heif_compression_AV1, &Encoder).code == heif_error_Ok;
+
+    AvifWriting() = default;
+    AvifWriting(const AvifWriting&) = delete;
+    AvifWriting& operator=(const AvifWriting&) = delete;
+    ~AvifWriting() {
+        heif_nclx_color_profile_free(Nclx);
+        heif_encoding_options_free(Options);
+        if (Image) heif_image_release(Image);
+        if (Encoder) heif_encoder_release(Encoder);
+        heif_context_free(Context);
+    }
+
+    // Encodes the picture and writes the file at `path`, when every step before has gone well.
+    bool Write(const std::string& path) {
+        return Ok = Ok && heif_context_encode_image(Context, Image, Encoder, Options, nullptr).code == heif_error_Ok &&
+                    heif_context_write_to_file(Context, path.c_str()).code == heif_error_Ok;
+    }
+};
+
 // An AVIF of one small picture (only its container counts: the test decoder ignores its
 // data) whose colour box says `coding`, which libheif then converts with.
 bool WriteCarrier(const std::string& path, const decoders::YcbcrCoding& coding) {
-    heif_context* context = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    heif_image* image = nullptr;
-    bool ok = heif_context_get_encoder_for_format(context, heif_compression_AV1, &encoder).code == heif_error_Ok &&
-              heif_image_create(64, 64, heif_colorspace_RGB, heif_chroma_444, &image).code == heif_error_Ok;
+    AvifWriting w;
+    bool& ok = w.Ok;
+    ok = ok && heif_image_create(64, 64, heif_colorspace_RGB, heif_chroma_444, &w.Image).code == heif_error_Ok;
     for (heif_channel channel : {heif_channel_R, heif_channel_G, heif_channel_B}) {
         if (!ok) break;
-        ok = heif_image_add_plane(image, channel, 64, 64, 8).code == heif_error_Ok;
+        ok = heif_image_add_plane(w.Image, channel, 64, 64, 8).code == heif_error_Ok;
         int stride = 0;
-        uint8_t* plane = heif_image_get_plane(image, channel, &stride);
+        uint8_t* plane = heif_image_get_plane(w.Image, channel, &stride);
         for (int y = 0; ok && y < 64; ++y) std::memset(plane + y * stride, 100, 64);
     }
-    heif_encoding_options* options = heif_encoding_options_alloc();
-    heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
-    heif_nclx_color_profile_set_matrix_coefficients(nclx, uint16_t(coding.Matrix));
-    heif_nclx_color_profile_set_color_primaries(nclx, uint16_t(coding.Primaries));
-    nclx->full_range_flag = coding.FullRange;
-    options->output_nclx_profile = nclx;
-    if (ok) heif_image_set_nclx_color_profile(image, nclx);
-    ok = ok && heif_context_encode_image(context, image, encoder, options, nullptr).code == heif_error_Ok &&
-         heif_context_write_to_file(context, path.c_str()).code == heif_error_Ok;
-    heif_nclx_color_profile_free(nclx);
-    heif_encoding_options_free(options);
-    if (image) heif_image_release(image);
-    if (encoder) heif_encoder_release(encoder);
-    heif_context_free(context);
-    return ok;
+    heif_nclx_color_profile_set_matrix_coefficients(w.Nclx, uint16_t(coding.Matrix));
+    heif_nclx_color_profile_set_color_primaries(w.Nclx, uint16_t(coding.Primaries));
+    w.Nclx->full_range_flag = coding.FullRange;
+    w.Options->output_nclx_profile = w.Nclx;
+    if (ok) heif_image_set_nclx_color_profile(w.Image, w.Nclx);
+    return w.Write(path);
 }
 
 // libheif's conversion of the given planes: its red, green and blue planes, one after another.
@@ -233,66 +251,42 @@ struct File {
 };
 
 bool WriteAvif(const std::string& path, const File& f) {
-    heif_context* context = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    heif_image* image = nullptr;
-    bool ok = heif_context_get_encoder_for_format(context, heif_compression_AV1, &encoder).code == heif_error_Ok;
+    AvifWriting w;
+    bool& ok = w.Ok;
     auto fill = [&](heif_channel channel, int c) {
-        ok = ok && heif_image_add_plane(image, channel, f.Width, f.Height, 8).code == heif_error_Ok;
+        ok = ok && heif_image_add_plane(w.Image, channel, f.Width, f.Height, 8).code == heif_error_Ok;
         if (!ok) return;
         int stride = 0;
-        uint8_t* plane = heif_image_get_plane(image, channel, &stride);
+        uint8_t* plane = heif_image_get_plane(w.Image, channel, &stride);
         for (int y = 0; y < f.Height; ++y)
             for (int x = 0; x < f.Width; ++x) {
                 const unsigned noise = (unsigned(x) * 2654435761u ^ unsigned(y) * 40503u ^ unsigned(c) * 977u) >> 26;
                 plane[y * stride + x] = uint8_t(unsigned(x * (c + 1) * 3 + y * (3 - c) * 2) + noise);
             }
     };
-    ok = ok && heif_image_create(f.Width, f.Height, heif_colorspace_RGB, heif_chroma_444, &image).code == heif_error_Ok;
+    ok = ok && heif_image_create(f.Width, f.Height, heif_colorspace_RGB, heif_chroma_444, &w.Image).code == heif_error_Ok;
     fill(heif_channel_R, 0), fill(heif_channel_G, 1), fill(heif_channel_B, 2);
-    if (ok) heif_encoder_set_parameter_string(encoder, "chroma", f.Chroma);
+    if (ok) heif_encoder_set_parameter_string(w.Encoder, "chroma", f.Chroma);
     if (f.Alpha) fill(heif_channel_Alpha, 3);
-    heif_encoding_options* options = heif_encoding_options_alloc();
-    heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
     if (f.Matrix >= 0) {
-        heif_nclx_color_profile_set_matrix_coefficients(nclx, uint16_t(f.Matrix));
-        nclx->full_range_flag = f.FullRange;
-        options->output_nclx_profile = nclx;
-        if (ok) heif_image_set_nclx_color_profile(image, nclx);
+        heif_nclx_color_profile_set_matrix_coefficients(w.Nclx, uint16_t(f.Matrix));
+        w.Nclx->full_range_flag = f.FullRange;
+        w.Options->output_nclx_profile = w.Nclx;
+        if (ok) heif_image_set_nclx_color_profile(w.Image, w.Nclx);
     } else {
-        options->macOS_compatibility_workaround_no_nclx_profile = 1;
+        w.Options->macOS_compatibility_workaround_no_nclx_profile = 1;
     }
-    options->image_orientation = f.Orientation;
+    w.Options->image_orientation = f.Orientation;
     if (ok) {
-        heif_encoder_set_lossy_quality(encoder, 60);
-        heif_encoder_set_parameter_integer(encoder, "speed", 9);
-        ok = heif_context_encode_image(context, image, encoder, options, nullptr).code == heif_error_Ok &&
-             heif_context_write_to_file(context, path.c_str()).code == heif_error_Ok;
+        heif_encoder_set_lossy_quality(w.Encoder, 60);
+        heif_encoder_set_parameter_integer(w.Encoder, "speed", 9);
     }
-    heif_nclx_color_profile_free(nclx);
-    heif_encoding_options_free(options);
-    if (image) heif_image_release(image);
-    if (encoder) heif_encoder_release(encoder);
-    heif_context_free(context);
-    return ok;
+    return w.Write(path);
 }
 
 std::vector<uint8_t> DecodeRows(const std::string& path, bool own) {
     decoders::UseOwnAv1Decoder(own);
-    const int fd = open(path.c_str(), O_RDONLY);
-    struct stat st {};
-    EXPECT_EQ(fstat(fd, &st), 0);
-    const decoders::Source source{fd, int64_t(st.st_size)};
-    decoders::Info info;
-    std::vector<uint8_t> rows;
-    if (decoders::HeifFormat().ReadHeader(source, info)) {
-        const int64_t rowBytes = (int64_t(info.Width) * 3 + 3) / 4 * 4;
-        rows.assign(size_t(rowBytes * info.Height), 0);
-        const decoders::Target target{rows.data(), info.Width, info.Height, 24, rowBytes, true};
-        EXPECT_TRUE(decoders::HeifFormat().ReadPixels(source, target));
-    }
-    close(fd);
-    return rows;
+    return HeifDecoderRows(path);
 }
 
 TEST_F(Av1Decoder, DeliversTheRowsOfLibheifsOwnDecoder) {

@@ -18,6 +18,7 @@
 #include "decode.h"
 #include "heif_hevc.h"
 #include "heif_hevc_rgb.h"
+#include "heif_rows.h"
 #include "parallel_rows.h"
 #include "temp_folder_test.h"
 
@@ -163,20 +164,7 @@ Decoded DecodePlanes(const std::string& path, Route route, const Picture& p) {
 // The 24-bit rows the HEIF decoder delivers for the file.
 std::vector<uint8_t> DecodeRows(const std::string& path, Route route) {
     Choose(route);
-    const int fd = open(path.c_str(), O_RDONLY);
-    struct stat st {};
-    EXPECT_EQ(fstat(fd, &st), 0);
-    const decoders::Source source{fd, int64_t(st.st_size)};
-    decoders::Info info;
-    std::vector<uint8_t> rows;
-    if (decoders::HeifFormat().ReadHeader(source, info)) {
-        const int64_t rowBytes = (int64_t(info.Width) * 3 + 3) / 4 * 4;
-        rows.assign(size_t(rowBytes * info.Height), 0);
-        const decoders::Target target{rows.data(), info.Width, info.Height, 24, rowBytes, true};
-        EXPECT_TRUE(decoders::HeifFormat().ReadPixels(source, target));
-    }
-    close(fd);
-    return rows;
+    return HeifDecoderRows(path);
 }
 
 // libheif's interleaved RGB of the file, as 24-bit rows of the decoders' target.

@@ -3,7 +3,6 @@
 #include "heif_avif.h"
 
 #include <dav1d/dav1d.h>
-#include <dlfcn.h>
 #include <libheif/heif.h>
 #include <libheif/heif_plugin.h>
 
@@ -14,17 +13,17 @@
 #include <mutex>
 #include <memory>
 #include <new>
-#include <thread>
 #include <vector>
 
+#include "heif_handle_coding.h"
+#include "heif_plugin_support.h"
+#include "heif_rgb_image.h"
 #include "parallel_rows.h"
 
 namespace decoders {
 
-struct RgbAv1Here::Request {
-    int Width = 0, Height = 0;  // the coded picture's
-    bool HandleColours = false;  // the handle's nclx box holds Coding; else the stream's count
-    YcbcrCoding Coding;
+// What the decoder is asked for on this thread: the handle's coded size and colours, and
+struct RgbAv1Here::Request : HandleCoding {
     bool Armed = true;
     bool Converted = false;
     // The target the picture may go straight into (Row0 null when none), and whether it went.
@@ -179,74 +178,23 @@ bool CodingFor(const RgbAv1Here::Request& request, const Dav1dSequenceHeader& he
     return ConvertsLikeLibheif(coding);
 }
 
-// An RGB picture of w x h with its three planes, or nullptr. libheif clears the planes it
-// makes: some 40 ms for 12 megapixels, the kernel's fresh pages on one core.
-heif_image* EmptyRgbImage(int w, int h) {
-    heif_image* image = nullptr;
-    if (heif_image_create(w, h, heif_colorspace_RGB, heif_chroma_444, &image).code != heif_error_Ok) return nullptr;
-    for (heif_channel channel : {heif_channel_R, heif_channel_G, heif_channel_B})
-        if (heif_image_add_plane(image, channel, w, h, 8).code != heif_error_Ok) {
-            heif_image_release(image);
-            return nullptr;
-        }
-    return image;
-}
-
-// Makes the empty picture on a thread of its own while dav1d decodes (dav1d keeps two cores
-// or so busy on a picture of one tile), when the process has a core for it.
-class EmptyRgbAhead {
-public:
-    EmptyRgbAhead(int w, int h) : Width(w), Height(h) {
-        if (ParallelThreads() < 2) return;
-        try {
-            Maker = std::thread([this] { Image = EmptyRgbImage(Width, Height); });
-        } catch (...) {
-        }
-    }
-    ~EmptyRgbAhead() {
-        if (Maker.joinable()) Maker.join();
-        if (Image) heif_image_release(Image);
-    }
-    // The picture for w x h: the one made ahead if it has that size, else one made now.
-    heif_image* Take(int w, int h) {
-        if (Maker.joinable()) Maker.join();
-        heif_image* image = nullptr;
-        if (Image && w == Width && h == Height) std::swap(image, Image);
-        return image ? image : EmptyRgbImage(w, h);
-    }
-
-private:
-    const int Width, Height;
-    heif_image* Image = nullptr;
-    std::thread Maker;
-};
-
-// The picture as red, green and blue planes, converted in bands; nullptr when it cannot be.
-heif_image* RgbImage(const Dav1dPicture& picture, const YcbcrCoding& coding, EmptyRgbAhead* ahead) {
-    const int w = picture.p.w, h = picture.p.h;
-    heif_image* image = ahead ? ahead->Take(w, h) : EmptyRgbImage(w, h);
-    if (!image) return nullptr;
-    static constexpr heif_channel kPlanes[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
-    RgbPlanes out;
-    for (int c = 0; c < 3; ++c) {
-        int stride = 0;
-        if (!(out.Planes[c] = heif_image_get_plane(image, kPlanes[c], &stride))) {
-            heif_image_release(image);
-            return nullptr;
-        }
-        out.Strides[c] = stride;
-    }
+// The planes of an 8-bit colour picture of dav1d's, for heif_colour.
+YcbcrPlanes PlanesOf(const Dav1dPicture& picture) {
     YcbcrPlanes in;
     for (int c = 0; c < 3; ++c) {
         in.Planes[c] = static_cast<const uint8_t*>(picture.data[c]);
         in.Strides[c] = picture.stride[c > 0 ? 1 : 0];
     }
-    in.Width = w;
-    in.Height = h;
+    in.Width = picture.p.w;
+    in.Height = picture.p.h;
     in.ShiftX = picture.p.layout == DAV1D_PIXEL_LAYOUT_I444 ? 0 : 1;
     in.ShiftY = picture.p.layout == DAV1D_PIXEL_LAYOUT_I420 ? 1 : 0;
-    ParallelRows(h, 16, [&](int first, int end) { YcbcrRowsToRgb(in, coding, out, first, end); });
-    return image;
+    return in;
+}
+
+// The picture as red, green and blue planes, converted in bands; nullptr when it cannot be.
+heif_image* RgbImage(const Dav1dPicture& picture, const YcbcrCoding& coding, EmptyRgbAhead* ahead) {
+    return RgbImageOf(PlanesOf(picture), coding, ahead);
 }
 
 // The stand-in libheif gets for a picture written straight into the target: 2 x 2, four
@@ -285,15 +233,7 @@ bool IsWitness(const heif_image* image) {
 heif_image* IntoTarget(const Dav1dPicture& picture, const YcbcrCoding& coding, RgbAv1Here::Request& request) {
     heif_image* witness = WitnessImage();
     if (!witness) return nullptr;
-    YcbcrPlanes in;
-    for (int c = 0; c < 3; ++c) {
-        in.Planes[c] = static_cast<const uint8_t*>(picture.data[c]);
-        in.Strides[c] = picture.stride[c > 0 ? 1 : 0];
-    }
-    in.Width = picture.p.w;
-    in.Height = picture.p.h;
-    in.ShiftX = picture.p.layout == DAV1D_PIXEL_LAYOUT_I444 ? 0 : 1;
-    in.ShiftY = picture.p.layout == DAV1D_PIXEL_LAYOUT_I420 ? 1 : 0;
+    const YcbcrPlanes in = PlanesOf(picture);
     ParallelRows(in.Height, 16,
                  [&](int first, int end) { YcbcrRowsToBgr(in, coding, request.Row0, request.Step, first, end); });
     request.WroteTarget = true;
@@ -376,40 +316,12 @@ const heif_decoder_plugin kPlugin = {
 
 void RegisterAv1Decoder() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        // Every decoder plug-in that reads HEIF carries this code and shares the process's
-        // libheif: the first to read a HEIF file registers its copy, the others find it.
-        const heif_decoder_descriptor* known[32];
-        const int count = heif_get_decoder_descriptors(heif_compression_AV1, known, 32);
-        for (int i = 0; i < std::min(count, 32); ++i) {
-            const char* id = heif_decoder_descriptor_get_id_name(known[i]);
-            if (id && std::strcmp(id, kPlugin.id_name) == 0) return;
-        }
-        // libheif calls into the record until the process ends: the plug-in holding it stays
-        // loaded when the program lets it go.
-        Dl_info self{};
-        if (dladdr(reinterpret_cast<const void*>(&kPlugin), &self) && self.dli_fname)
-            dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        heif_register_decoder_plugin(&kPlugin);
-    });
+    std::call_once(once, [] { RegisterDecoderPlugin(kPlugin, heif_compression_AV1); });
 }
 
 RgbAv1Here::RgbAv1Here(const heif_image_handle* handle, const Target* direct) : Previous(requestHere), Own(nullptr) {
-    if (!handle || heif_image_handle_has_alpha_channel(handle) || heif_image_handle_get_luma_bits_per_pixel(handle) != 8 ||
-        heif_image_handle_get_chroma_bits_per_pixel(handle) != 8)
-        return;
     Request request;
-    request.Width = heif_image_handle_get_ispe_width(handle);
-    request.Height = heif_image_handle_get_ispe_height(handle);
-    heif_color_profile_nclx* nclx = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok && nclx) {
-        request.HandleColours = true;
-        request.Coding.Matrix = int(nclx->matrix_coefficients);
-        request.Coding.FullRange = nclx->full_range_flag != 0;
-        request.Coding.Primaries = int(nclx->color_primaries);
-    }
-    if (nclx) heif_nclx_color_profile_free(nclx);
-    if (request.Width <= 0 || request.Height <= 0 || (request.HandleColours && !ConvertsLikeLibheif(request.Coding))) return;
+    if (!ReadHandleCoding(handle, request)) return;
     // Straight into the target only when libheif cuts nothing from the coded picture (its
     // turns and mirrors the stand-in shows).
     if (direct && direct->BitCount == 24 && direct->Width == request.Width && direct->Height == request.Height &&

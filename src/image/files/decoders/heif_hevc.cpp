@@ -2,7 +2,6 @@
 // with its worker threads where libavcodec does not decode a stream cleanly.
 #include "heif_hevc.h"
 
-#include <dlfcn.h>
 #include <libde265/de265.h>
 #include <libheif/heif.h>
 #include <libheif/heif_plugin.h>
@@ -16,6 +15,7 @@
 
 #include "heif_hevc_avcodec.h"
 #include "heif_hevc_picture.h"
+#include "heif_plugin_support.h"
 
 namespace decoders {
 namespace {
@@ -224,22 +224,7 @@ const heif_decoder_plugin kPlugin = {
 
 void RegisterHevcDecoder() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        // Every decoder plug-in that reads HEIF carries this code and shares the process's
-        // libheif: the first to read a HEIF file registers its copy, the others find it.
-        const heif_decoder_descriptor* known[32];
-        const int count = heif_get_decoder_descriptors(heif_compression_HEVC, known, 32);
-        for (int i = 0; i < std::min(count, 32); ++i) {
-            const char* id = heif_decoder_descriptor_get_id_name(known[i]);
-            if (id && std::strcmp(id, kPlugin.id_name) == 0) return;
-        }
-        // libheif calls into the record until the process ends: the plug-in holding it stays
-        // loaded when the program lets it go.
-        Dl_info self{};
-        if (dladdr(reinterpret_cast<const void*>(&kPlugin), &self) && self.dli_fname)
-            dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        heif_register_decoder_plugin(&kPlugin);
-    });
+    std::call_once(once, [] { RegisterDecoderPlugin(kPlugin, heif_compression_HEVC); });
 }
 
 HevcThreadsHere::HevcThreadsHere(int threads) : Previous(threadsHere) { threadsHere = threads; }

@@ -16,6 +16,7 @@
 #include "heif_hevc_module.h"
 #include "heif_hevc_picture.h"
 #include "heif_hevc_rgb.h"
+#include "heif_rgb_image.h"
 #include "parallel_rows.h"
 
 namespace decoders {
@@ -43,51 +44,6 @@ std::shared_future<BrisuDecodeHevcFn>& Module() {
     });
     return module;
 }
-
-// An RGB picture of w x h with its three planes, or null. libheif clears the planes it
-// makes: some 40 ms for 12 megapixels, the kernel's fresh pages on one core.
-heif_image* EmptyRgbImage(int w, int h) {
-    heif_image* image = nullptr;
-    if (heif_image_create(w, h, heif_colorspace_RGB, heif_chroma_444, &image).code != heif_error_Ok) return nullptr;
-    for (heif_channel channel : {heif_channel_R, heif_channel_G, heif_channel_B})
-        if (heif_image_add_plane(image, channel, w, h, 8).code != heif_error_Ok) {
-            heif_image_release(image);
-            return nullptr;
-        }
-    return image;
-}
-
-// Makes the empty RGB picture asked for on a thread of its own while libavcodec decodes
-// (whose wavefront rows leave cores free at its start and end), when the process has a core
-// for it.
-class EmptyRgbAhead {
-public:
-    EmptyRgbAhead(int w, int h) : Width(w), Height(h) {
-        if (ParallelThreads() < 2) return;
-        try {
-            Maker = std::thread([this] { Image = EmptyRgbImage(Width, Height); });
-        } catch (...) {
-        }
-    }
-    ~EmptyRgbAhead() {
-        if (Maker.joinable()) Maker.join();
-        if (Image) heif_image_release(Image);
-    }
-    EmptyRgbAhead(const EmptyRgbAhead&) = delete;
-    EmptyRgbAhead& operator=(const EmptyRgbAhead&) = delete;
-    // The picture for w x h: the one made ahead if it has that size, else one made now.
-    heif_image* Take(int w, int h) {
-        if (Maker.joinable()) Maker.join();
-        heif_image* image = nullptr;
-        if (Image && w == Width && h == Height) std::swap(image, Image);
-        return image ? image : EmptyRgbImage(w, h);
-    }
-
-private:
-    const int Width, Height;
-    heif_image* Image = nullptr;
-    std::thread Maker;
-};
 
 struct Taking {
     bool Strict;
@@ -122,26 +78,13 @@ bool CodingFor(const HevcRgbRequest& request, const HevcColours& stream, YcbcrCo
 
 // The picture as red, green and blue planes, converted in bands; null when it cannot be.
 heif_image* RgbImage(const BrisuHevcPicture& p, const YcbcrCoding& coding, EmptyRgbAhead* ahead) {
-    heif_image* image = ahead ? ahead->Take(p.Width, p.Height) : EmptyRgbImage(p.Width, p.Height);
-    if (!image) return nullptr;
-    static constexpr heif_channel kPlanes[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
-    RgbPlanes out;
-    for (int c = 0; c < 3; ++c) {
-        int stride = 0;
-        if (!(out.Planes[c] = heif_image_get_plane(image, kPlanes[c], &stride))) {
-            heif_image_release(image);
-            return nullptr;
-        }
-        out.Strides[c] = stride;
-    }
     YcbcrPlanes in;
     for (int c = 0; c < 3; ++c) in.Planes[c] = p.Planes[c], in.Strides[c] = p.Strides[c];
     in.Width = p.Width;
     in.Height = p.Height;
     in.ShiftX = p.Chroma == 3 ? 0 : 1;
     in.ShiftY = p.Chroma == 1 ? 1 : 0;
-    ParallelRows(p.Height, 16, [&](int first, int end) { YcbcrRowsToRgb(in, coding, out, first, end); });
-    return image;
+    return RgbImageOf(in, coding, ahead);
 }
 
 // The picture as libheif's own decoder gives it: YCbCr (or monochrome) planes at the coded

@@ -6,17 +6,14 @@
 // grid's tiles, libde265's pictures) the decoder gives libheif the YCbCr planes.
 #pragma once
 
-#include "heif_colour.h"
+#include "heif_handle_coding.h"
 
 struct heif_image_handle;
 
 namespace decoders {
 
-// What the decoder is asked for on this thread.
-struct HevcRgbRequest {
-    int Width = 0, Height = 0;   // the coded picture's ("ispe")
-    bool HandleColours = false;  // the handle's nclx box holds Coding; else the stream's count
-    YcbcrCoding Coding;
+// What the decoder is asked for on this thread: the handle's coded size and colours, and
+struct HevcRgbRequest : HandleCoding {
     bool Armed = true;  // the first picture of that size only
     bool Converted = false;
 };
