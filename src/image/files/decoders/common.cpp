@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "decode.h"
+#include "parallel_rows.h"
 
 namespace decoders {
 
@@ -54,12 +55,26 @@ Bytes Source::ReadRange(int64_t offset, int64_t length, size_t extra) const {
     }
     bytes.Copy.reserve(static_cast<size_t>(length) + extra);
     bytes.Copy.resize(static_cast<size_t>(length));
-    if (!ReadAt(offset, bytes.Copy.data(), bytes.Copy.size())) {
+    if (!ReadInParts(offset, bytes.Copy.data(), bytes.Copy.size())) {
         bytes.Copy.clear();
         return bytes;
     }
     bytes.Data = bytes.Copy.data(), bytes.Length = bytes.Copy.size();
     return bytes;
+}
+
+bool Source::ReadInParts(int64_t offset, uint8_t* to, size_t bytes) const {
+    // Copying from the system's cache is the larger part of reading a file it holds (some
+    // 10 ms of one core for a 12 MB photo): a large read is made in parts side by side.
+    constexpr size_t kPart = size_t(1) << 20;
+    if (bytes < 4 * kPart) return ReadAt(offset, to, bytes);
+    std::atomic<bool> failed{false};
+    ParallelRows(int((bytes + kPart - 1) / kPart), 1, [&](int first, int end) {
+        const size_t from = size_t(first) * kPart, upTo = std::min(bytes, size_t(end) * kPart);
+        if (!failed.load(std::memory_order_relaxed) && !ReadAt(offset + int64_t(from), to + from, upTo - from))
+            failed.store(true, std::memory_order_relaxed);
+    });
+    return !failed.load();
 }
 
 bool Source::ReadAt(int64_t offset, void* to, size_t bytes) const {
@@ -126,18 +141,24 @@ struct RowMarks {
         std::memcpy(Mark, &v, sizeof v);
     }
     // Rows narrower than a mark, where a decoded row could match it by chance, are made black
-    // before the read instead (fewer than 8 bytes a row).
+    // before the read instead (fewer than 8 bytes a row). In bands across the cores: the marks
+    // are the first writes into a fresh picture, whose pages the kernel clears as they are
+    // first touched (some 20-50 ms of one core for 36 MB).
     void Put() const {
-        for (int y = 0; y < T.Height; ++y) {
-            uint8_t* row = T.Bits + int64_t(y) * T.RowBytes;
-            if (Length == 0) {
-                std::memset(row, 0, Used);
-                continue;
+        ParallelRows(T.Height, kMarkRowsPerBand, [this](int first, int end) {
+            for (int y = first; y < end; ++y) {
+                uint8_t* row = T.Bits + int64_t(y) * T.RowBytes;
+                if (Length == 0) {
+                    std::memset(row, 0, Used);
+                    continue;
+                }
+                std::memcpy(row, Mark, Length);
+                std::memcpy(row + Used - Length, Mark, Length);
             }
-            std::memcpy(row, Mark, Length);
-            std::memcpy(row + Used - Length, Mark, Length);
-        }
+        });
     }
+    // Rows a band marks at least: a band of a 12-megapixel picture's rows touches some 3 MB.
+    static constexpr int kMarkRowsPerBand = 256;
     void BlackenUnwritten() const {
         for (int y = 0; Length && y < T.Height; ++y) {
             uint8_t* row = T.Bits + int64_t(y) * T.RowBytes;

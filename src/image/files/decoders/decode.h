@@ -83,6 +83,10 @@ struct Source {
     // The `bytes` bytes from `offset` on; empty when the file does not hold them all.
     Bytes ReadRange(int64_t offset, int64_t bytes, size_t extra = 0) const;
     bool ReadAt(int64_t offset, void* to, size_t bytes) const;
+
+private:
+    // ReadAt, a large read in parts across the cores.
+    bool ReadInParts(int64_t offset, uint8_t* to, size_t bytes) const;
 };
 
 struct Info {
