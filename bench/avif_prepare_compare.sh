@@ -14,70 +14,33 @@
 # order turns round each round), after one warm-up round; medians in ms, ratios to
 # vipsthumbnail's median, the load at the start and the end.
 set -euo pipefail
-BUILD=$(realpath "${1:-build}")
-RUNS=${2:-7}
-BASE=${3:+$(realpath "$3")}
-WORK=${BRISU_BENCH_DIR:-/tmp/brisu-prepare-compare}
-CPUS2=${BRISU_BENCH_CPUS2:-2,3}
-CPUS1=${BRISU_BENCH_CPUS1:-2}
-FILE=$WORK/photo.avif
-OUT=$(mktemp -d)
-trap 'rm -rf "$OUT"' EXIT
-[ -f "$FILE" ] || { echo "no $FILE: run bench/prepare_compare.sh first" >&2; exit 1; }
-
-brisu_cmd() { echo "$BUILD/bin/brisu-render prepare $FILE $OUT/out.bmp --screen 1920x1080 --view-size 1"; }
-base_cmd() { echo "$BASE/bin/brisu-render prepare $FILE $OUT/out.bmp --screen 1920x1080 --view-size 1"; }
-vips_cmd() { echo "vipsthumbnail $FILE --size 720x720 -o $OUT/out.v"; }
-dav1d_cmd() { echo "$BUILD/bin/brisu_avif_stages_bench $FILE --dav1d-once 0"; }
-tools="brisu vips dav1d"
-[ -n "$BASE" ] && tools="brisu base vips dav1d"
-
-echo "Load at the start: $(uptime)"
-: > "$OUT/times.txt"
-for round in $(seq 0 "$RUNS"); do
-  for cores in all 2 1; do
-    case $cores in
-      all) pin=() ;;
-      2) pin=(taskset -c "$CPUS2") ;;
-      1) pin=(taskset -c "$CPUS1") ;;
-    esac
-    # Each round starts with a different tool.
-    read -ra list <<< "$tools"
-    n=${#list[@]}
-    for i in $(seq 0 $((n - 1))); do
-      tool=${list[$(( (i + round) % n ))]}
-      start=$(date +%s%N)
-      # shellcheck disable=SC2046
-      said=$("${pin[@]}" $(${tool}_cmd) 2>/dev/null)
-      end=$(date +%s%N)
-      [ "$round" -ge 1 ] || continue
-      if [ "$tool" = dav1d ]; then
-        echo "$cores dav1d $(echo "$said" | awk '{printf "%d", $1 * 1000000}')" >> "$OUT/times.txt"
-      else
-        echo "$cores $tool $(( (end - start) / 1000 ))" >> "$OUT/times.txt"
-      fi
-    done
-  done
-done
-echo "Load at the end: $(uptime)"
+# shellcheck source=bench/lib/compare.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/compare.sh"
+compare_args 7 "$@"
+# dav1d alone prints its own time in seconds.
+dav1d_cmd() { echo "$BUILD/bin/brisu_avif_stages_bench $WORK/$1 --dav1d-once 0"; }
+tools+=" dav1d"
+record() {
+  if [ "$3" = dav1d ]; then
+    echo "$1 $2 dav1d $(awk '{printf "%d", $1 * 1000000}' "$OUT/said")"
+  else
+    echo "$1 $2 $3 $4"
+  fi
+}
+compare_rounds photo.avif
 echo
 
-median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-ms() { awk -v c="$1" -v t="$2" '$1 == c && $2 == t {print $3}' "$OUT/times.txt" | median | awk '{printf "%.0f", $1 / 1000}'; }
-
-header="| cores | brisu-render prepare ms | vipsthumbnail ms | x vipsthumbnail |"
-rule="|---|---:|---:|---:|"
-[ -n "$BASE" ] && header="$header base build ms | base x vipsthumbnail |" && rule="$rule---:|---:|"
-header="$header dav1d alone ms | dav1d alone x vipsthumbnail |" && rule="$rule---:|---:|"
-echo "$header"
-echo "$rule"
-for cores in all 2 1; do
-  b=$(ms "$cores" brisu); v=$(ms "$cores" vips); d=$(ms "$cores" dav1d)
-  line="| $cores | $b | $v | $(awk -v b="$b" -v v="$v" 'BEGIN {printf "%.2f", b / v}') |"
-  if [ -n "$BASE" ]; then
-    a=$(ms "$cores" base)
-    line="$line $a | $(awk -v a="$a" -v v="$v" 'BEGIN {printf "%.2f", a / v}') |"
-  fi
-  line="$line $d | $(awk -v d="$d" -v v="$v" 'BEGIN {printf "%.2f", d / v}') |"
-  echo "$line"
-done
+# The ratios are those of the medians as printed, in whole ms.
+report <<'PY'
+m = lambda cores, tool: round(med(cores, "photo.avif", tool))
+print_head(["cores", "brisu-render prepare ms", "vipsthumbnail ms", "x vipsthumbnail"] + (base_columns if base else [])
+           + ["dav1d alone ms", "dav1d alone x vipsthumbnail"])
+for cores in ("all", "2", "1"):
+    b, v, d = m(cores, "brisu"), m(cores, "vips"), m(cores, "dav1d")
+    row = f"| {cores} | {b} | {v} | {b / v:.2f} |"
+    if base:
+        a = m(cores, "base")
+        row += f" {a} | {a / v:.2f} |"
+    row += f" {d} | {d / v:.2f} |"
+    print(row)
+PY

@@ -12,6 +12,8 @@
 # and the load (uptime) at the start and the end. BRISU_BENCH_CPUS2 and BRISU_BENCH_CPUS1
 # choose the cores of the taskset runs (2,3 and 2); BRISU_BENCH_DIR the folder of the files.
 set -euo pipefail
+# shellcheck source=bench/lib/compare.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/compare.sh"
 BUILD=$(realpath "${1:-build}")
 BASE=${2:--}
 RUNS=${3:-5}
@@ -50,11 +52,7 @@ declare -A times
 round() {
   local keep=$1 cores f pin tool us
   for cores in all 2 1; do
-    case $cores in
-      all) pin=() ;;
-      2) pin=(taskset -c "$CPUS2") ;;
-      1) pin=(taskset -c "$CPUS1") ;;
-    esac
+    pin_cores "$cores"
     for f in $FILES; do
       for tool in new base vips; do
         case $tool in

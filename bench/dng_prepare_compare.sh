@@ -14,69 +14,19 @@
 # vipsthumbnail's median (also with each tool's fixed cost taken off both), the load at
 # the start and the end.
 set -euo pipefail
-BUILD=$(realpath "${1:-build}")
-RUNS=${2:-9}
-BASE=${3:+$(realpath "$3")}
-WORK=${BRISU_BENCH_DIR:-/tmp/brisu-prepare-compare}
-CPUS2=${BRISU_BENCH_CPUS2:-2,3}
-CPUS1=${BRISU_BENCH_CPUS1:-2}
-OUT=$(mktemp -d)
-trap 'rm -rf "$OUT"' EXIT
-for f in photo.dng tiny.jpg; do
-  [ -f "$WORK/$f" ] || { echo "no $WORK/$f: run bench/prepare_compare.sh first" >&2; exit 1; }
-done
+# shellcheck source=bench/lib/compare.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/compare.sh"
+compare_args 9 "$@"
+compare_rounds photo.dng tiny.jpg
 
-brisu_cmd() { echo "$BUILD/bin/brisu-render prepare $WORK/$1 $OUT/out.bmp --screen 1920x1080 --view-size 1"; }
-base_cmd() { echo "$BASE/bin/brisu-render prepare $WORK/$1 $OUT/out.bmp --screen 1920x1080 --view-size 1"; }
-vips_cmd() { echo "vipsthumbnail $WORK/$1 --size 720x720 -o $OUT/out.v"; }
-tools="brisu vips"
-[ -n "$BASE" ] && tools="brisu base vips"
-
-echo "Load at the start: $(uptime)"
-: > "$OUT/times.txt"
-for round in $(seq 0 "$RUNS"); do
-  for cores in all 2 1; do
-    case $cores in
-      all) pin=() ;;
-      2) pin=(taskset -c "$CPUS2") ;;
-      1) pin=(taskset -c "$CPUS1") ;;
-    esac
-    for file in photo.dng tiny.jpg; do
-      # Each round starts with a different tool.
-      read -ra list <<< "$tools"
-      n=${#list[@]}
-      for i in $(seq 0 $((n - 1))); do
-        tool=${list[$(( (i + round) % n ))]}
-        start=$(date +%s%N)
-        # shellcheck disable=SC2046
-        "${pin[@]}" $(${tool}_cmd "$file") >/dev/null 2>&1
-        end=$(date +%s%N)
-        [ "$round" -ge 1 ] && echo "$cores $file $tool $(( (end - start) / 1000 ))" >> "$OUT/times.txt"
-      done
-    done
-  done
-done
-echo "Load at the end: $(uptime)"
-
-python3 - "$OUT/times.txt" "$(nproc)" "$CPUS2" "$CPUS1" "${BASE:+1}" <<'PY'
-import statistics, sys
-path, cores_all, cpus2, cpus1, base = sys.argv[1:6]
-runs = {}
-for line in open(path):
-    cores, name, tool, us = line.split()
-    runs.setdefault((cores, name, tool), []).append(int(us) / 1000)
-labels = {"all": f"all {cores_all}", "2": f"2 (taskset -c {cpus2})", "1": f"1 (taskset -c {cpus1})"}
-med = lambda cores, name, tool: statistics.median(runs[(cores, name, tool)])
-head = "| cores | brisu-render prepare ms | vipsthumbnail ms | x vipsthumbnail | less the fixed costs | fixed costs ms |"
-rule = "|---|---:|---:|---:|---:|---:|"
+report <<'PY'
+columns = ["cores", "brisu-render prepare ms", "vipsthumbnail ms", "x vipsthumbnail", "less the fixed costs", "fixed costs ms"]
 if base:
-    head += " base build ms | base x vipsthumbnail | base less the fixed costs |"
-    rule += "---:|---:|---:|"
+    columns += base_columns + ["base less the fixed costs"]
 print()
 print("DNG (its 2000 x 1500 preview); the fixed costs: each tool's median on the 64 x 48 JPEG")
 print()
-print(head)
-print(rule)
+print_head(columns)
 for cores in ("all", "2", "1"):
     v, vf = med(cores, "photo.dng", "vips"), med(cores, "tiny.jpg", "vips")
     b, bf = med(cores, "photo.dng", "brisu"), med(cores, "tiny.jpg", "brisu")

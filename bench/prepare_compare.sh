@@ -17,6 +17,8 @@
 # BRISU_BENCH_CPUS2 and BRISU_BENCH_CPUS1 choose the cores of the taskset runs (2,3 and 2);
 # BRISU_BENCH_DIR the folder of the files (kept between runs: they take a minute to make).
 set -euo pipefail
+# shellcheck source=bench/lib/compare.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/compare.sh"
 BUILD=$(realpath "${1:-build}")
 RUNS=${2:-9}
 RENDER=$BUILD/bin/brisu-render
@@ -70,11 +72,7 @@ echo
 : > times.txt
 for round in $(seq 0 "$RUNS"); do
   for cores in all 2 1; do
-    case $cores in
-      all) pin=() ;;
-      2) pin=(taskset -c "$CPUS2") ;;
-      1) pin=(taskset -c "$CPUS1") ;;
-    esac
+    pin_cores "$cores"
     for file in $FILES; do
       if [ $((round % 2)) = 0 ]; then order="brisu vips"; else order="vips brisu"; fi
       for tool in $order; do

@@ -16,79 +16,32 @@
 # times move with the others' work; the processor time of each run (user and system, all
 # its threads) moves less and is given beside them.
 set -euo pipefail
-BUILD=$(realpath "${1:-build}")
-RUNS=${2:-7}
-BASE=${3:+$(realpath "$3")}
-WORK=${BRISU_BENCH_DIR:-/tmp/brisu-prepare-compare}
-CPUS2=${BRISU_BENCH_CPUS2:-2,3}
-CPUS1=${BRISU_BENCH_CPUS1:-2}
-FILE=$WORK/photo.webp
-OUT=$(mktemp -d)
-trap 'rm -rf "$OUT"' EXIT
-[ -f "$FILE" ] || { echo "no $FILE: run bench/prepare_compare.sh first" >&2; exit 1; }
+# shellcheck source=bench/lib/compare.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/compare.sh"
+compare_args 7 "$@"
+# Every run's processor time (user and system, seconds) in $OUT/cpu.
+wrap=(/usr/bin/time -f '%U %S' -o "$OUT/cpu")
+# libwebp alone prints its times in ms: the whole decode, the scaled route, the stream thread.
+libwebp_cmd() { echo "$BUILD/bin/brisu_webp_decode_bench $WORK/$1 2"; }
+tools+=" libwebp"
+record() {
+  if [ "$3" = libwebp ]; then
+    echo "$1 $(<"$OUT/said")" | awk -v f="$2" '{print $1, f, "whole", $3 * 1000; print $1, f, "scaled", $5 * 1000; print $1, f, "parse", $7 * 1000}'
+  else
+    echo "$1 $2 $3 $4"
+    awk -v c="$1" -v f="$2" -v t="$3" '{print c, f, t "-cpu", ($1 + $2) * 1000000}' "$OUT/cpu"
+  fi
+}
+compare_rounds photo.webp
 
-brisu_cmd() { echo "$BUILD/bin/brisu-render prepare $FILE $OUT/out.bmp --screen 1920x1080 --view-size 1"; }
-base_cmd() { echo "$BASE/bin/brisu-render prepare $FILE $OUT/out.bmp --screen 1920x1080 --view-size 1"; }
-vips_cmd() { echo "vipsthumbnail $FILE --size 720x720 -o $OUT/out.v"; }
-libwebp_cmd() { echo "$BUILD/bin/brisu_webp_decode_bench $FILE 2"; }
-tools="brisu vips libwebp"
-[ -n "$BASE" ] && tools="brisu base vips libwebp"
-
-echo "Load at the start: $(uptime)"
-: > "$OUT/times.txt"
-for round in $(seq 0 "$RUNS"); do
-  for cores in all 2 1; do
-    case $cores in
-      all) pin=() ;;
-      2) pin=(taskset -c "$CPUS2") ;;
-      1) pin=(taskset -c "$CPUS1") ;;
-    esac
-    # Each round starts with a different tool.
-    read -ra list <<< "$tools"
-    n=${#list[@]}
-    for i in $(seq 0 $((n - 1))); do
-      tool=${list[$(( (i + round) % n ))]}
-      start=$(date +%s%N)
-      # shellcheck disable=SC2046
-      said=$(/usr/bin/time -f '%U %S' -o "$OUT/cpu" "${pin[@]}" $(${tool}_cmd) 2>/dev/null)
-      end=$(date +%s%N)
-      [ "$round" -ge 1 ] || continue
-      if [ "$tool" = libwebp ]; then
-        echo "$cores $said" | awk '{print $1, "whole", $3 * 1000; print $1, "scaled", $5 * 1000; print $1, "parse", $7 * 1000}' >> "$OUT/times.txt"
-      else
-        echo "$cores $tool $(( (end - start) / 1000 ))" >> "$OUT/times.txt"
-        awk -v c="$cores" -v t="$tool" '{print c, t "-cpu", ($1 + $2) * 1000000}' "$OUT/cpu" >> "$OUT/times.txt"
-      fi
-    done
-  done
-done
-echo "Load at the end: $(uptime)"
-
-python3 - "$OUT/times.txt" "$(nproc)" "$CPUS2" "$CPUS1" "${BASE:+1}" <<'PY'
-import statistics, sys
-path, cores_all, cpus2, cpus1, base = sys.argv[1:6]
-runs = {}
-for line in open(path):
-    cores, tool, us = line.split()
-    runs.setdefault((cores, tool), []).append(float(us) / 1000)
-labels = {"all": f"all {cores_all}", "2": f"2 (taskset -c {cpus2})", "1": f"1 (taskset -c {cpus1})"}
-head = "| cores | prepare ms | vipsthumbnail ms | x vipsthumbnail |"
-rule = "|---|---:|---:|---:|"
-if base:
-    head += " base build ms | base x vipsthumbnail |"
-    rule += "---:|---:|"
-head += " processor ms: prepare, vipsthumbnail |"
-rule += "---:|"
-if base:
-    head += " base |"
-    rule += "---:|"
-head += " libwebp whole, 1 thread ms | libwebp scaled 1/4 ms | its stream thread ms | stream x vipsthumbnail |"
-rule += "---:|---:|---:|---:|"
+report <<'PY'
+columns = ["cores", "prepare ms", "vipsthumbnail ms", "x vipsthumbnail"] + (base_columns if base else [])
+columns += ["processor ms: prepare, vipsthumbnail"] + (["base"] if base else [])
+columns += ["libwebp whole, 1 thread ms", "libwebp scaled 1/4 ms", "its stream thread ms", "stream x vipsthumbnail"]
 print()
-print(head)
-print(rule)
+print_head(columns)
 for cores in ("all", "2", "1"):
-    m = lambda tool: statistics.median(runs[(cores, tool)])
+    m = lambda tool: med(cores, "photo.webp", tool)
     v = m("vips")
     row = f"| {labels[cores]} | {m('brisu'):.0f} | {v:.0f} | {m('brisu') / v:.2f} |"
     if base:
