@@ -19,7 +19,6 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +32,7 @@
 #include <vector>
 
 #include "decode.h"
+#include "file_stamp.h"
 #include "jpeg_embedded.h"
 #include "library_limits.h"
 #include "raw_kind.h"
@@ -311,29 +311,23 @@ void Release(Answer* answer, size_t extraBytes) {
 
 // The plan of the last file planned on this thread, libraw's refusals included: a read asks
 // for the header several times (its own size, the reduced sizes, the palette) and then for
-// the rows, and libraw runs once for all of them. The file is known by its identity, size and
-// times; a file rewritten in place within the times' resolution could still match, so the
-// rows are read from the file as it is, and a preview that no longer parses as it did is
-// refused.
+// the rows, and libraw runs once for all of them. The file is known by its stamp
+// (file_stamp.h); a file rewritten in place within the times' resolution could still match,
+// so the rows are read from the file as it is, and a preview that no longer parses as it
+// did is refused.
 struct KnownFile {
     bool Valid = false;
-    dev_t Device = 0;
-    ino_t Inode = 0;
-    int64_t Size = 0;
-    timespec Modified{}, Changed{};
+    FileStamp Stamp;
     bool Readable = false;
     Plan Found;
 };
 thread_local KnownFile known;
 
-bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
 bool PlanOf(const Source& source, Plan& plan) {
-    struct stat now {};
-    if (source.Fd < 0 || source.Size <= 0 || fstat(source.Fd, &now) != 0) return false;
-    if (known.Valid && known.Device == now.st_dev && known.Inode == now.st_ino && known.Size == source.Size &&
-        int64_t(now.st_size) == source.Size && SameTime(known.Modified, now.st_mtim) &&
-        SameTime(known.Changed, now.st_ctim)) {
+    if (source.Fd < 0 || source.Size <= 0) return false;
+    FileStamp now;
+    const bool stamped = StampOf(source, now);
+    if (stamped && known.Valid && known.Stamp == now) {
         plan = known.Found;
         return known.Readable;
     }
@@ -350,8 +344,7 @@ bool PlanOf(const Source& source, Plan& plan) {
     if (ok) plan = answer->Found;
     Release(answer, 0);
     // A child that could not be started says nothing of the file: the next call tries again.
-    if (ran)
-        known = {true, now.st_dev, now.st_ino, source.Size, now.st_mtim, now.st_ctim, ok, ok ? plan : Plan()};
+    if (ran) known = {stamped, now, ok, ok ? plan : Plan()};
     return ok;
 }
 

@@ -5,13 +5,12 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "decode.h"
+#include "file_stamp.h"
 
 namespace decoders {
 namespace {
@@ -68,41 +67,33 @@ bool Parse(const Bytes& d, Parsed& p, ColourDescription* colour = nullptr, bool*
 // What the header and colour reads learn of a file, kept by each thread for the file it
 // read last: the program asks for the header, the header at a reduced size, the pixels and
 // the colour one after another, and each would read the whole file again for the few
-// bytes it needs. The facts count for the very same file only: device, inode, size, the
-// times of its last change (which the system keeps to a few milliseconds) and the first
-// bytes, where the sizes and the kind of picture are. (The pixel read parses the bytes it
-// decodes again, so a file written over between the reads is refused, not misread.)
+// bytes it needs. The facts count for the very same file only: its stamp (file_stamp.h)
+// and the first bytes, where the sizes and the kind of picture are. (The pixel read parses
+// the bytes it decodes again, so a file written over between the reads is refused, not
+// misread.)
 constexpr size_t kHeadBytes = 64;
 struct Facts {
-    dev_t Device = 0;
-    ino_t Inode = 0;
-    int64_t Size = -1;
-    timespec Modified{}, Changed{};
+    FileStamp Stamp;
     uint8_t Head[kHeadBytes] = {};
     bool Readable = false, ColourRead = false;
     Parsed Header;
     ColourDescription Colour;
-    bool Of(const struct stat& st, const uint8_t* head) const {
-        return Size == int64_t(st.st_size) && Device == st.st_dev && Inode == st.st_ino &&
-               Modified.tv_sec == st.st_mtim.tv_sec && Modified.tv_nsec == st.st_mtim.tv_nsec &&
-               Changed.tv_sec == st.st_ctim.tv_sec && Changed.tv_nsec == st.st_ctim.tv_nsec &&
-               std::memcmp(Head, head, kHeadBytes) == 0;
+    bool Of(const FileStamp& stamp, const uint8_t* head) const {
+        return Stamp == stamp && std::memcmp(Head, head, kHeadBytes) == 0;
     }
 };
 
 const Facts& FactsOf(const Source& source) {
     thread_local Facts last;
-    struct stat st {};
+    FileStamp stamp;
     uint8_t head[kHeadBytes] = {};
-    const bool known = source.Fd >= 0 && fstat(source.Fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                       st.st_size == source.Size &&
+    const bool known = StampOf(source, stamp) &&
                        source.ReadAt(0, head, size_t(std::min<int64_t>(source.Size, int64_t(kHeadBytes))));
-    if (known && last.Of(st, head)) return last;
+    if (known && last.Of(stamp, head)) return last;
     last = Facts();
     last.Readable = Parse(source.ReadAll(), last.Header, &last.Colour, &last.ColourRead);
     if (known) {
-        last.Device = st.st_dev, last.Inode = st.st_ino, last.Size = int64_t(st.st_size);
-        last.Modified = st.st_mtim, last.Changed = st.st_ctim;
+        last.Stamp = stamp;
         std::memcpy(last.Head, head, kHeadBytes);
     }
     return last;
