@@ -238,6 +238,17 @@ bool ReadPlain(const Source& source, TIFF* tif, const Shape& s, const Target& ta
     return false;
 }
 
+// Whether the bands were all read (`failed`: what ReadBands returned); if not, the rows
+// from the one failed on are made black, as a read in order leaves them (shares past it
+// may have written theirs).
+bool AllRead(uint32_t failed, const Shape& s, const Target& target) {
+    if (failed == kAllRead) return true;
+    const std::vector<uint8_t> black(size_t(s.Width) * 3, 0);
+    WriteOrientedRows(black.data(), int(failed), int(s.Height - failed), 0, int(s.Width), int(s.Height), s.Orientation,
+                      target);
+    return false;
+}
+
 // 8-bit RGB in strips, three samples a pixel stored together, with one of the usual
 // compressions: what libtiff's RGBA reader gives of it is each strip's samples as they are
 // decoded (its gtStripContig and putRGBcontig8bittile), so the strips are decoded straight
@@ -287,11 +298,7 @@ bool ReadRgbStrips(const Source& source, TIFF* tif, const Shape& s, const Target
         }
         return kAllRead;
     });
-    if (failed == kAllRead) return true;
-    const std::vector<uint8_t> black(size_t(s.Width) * 3, 0);
-    WriteOrientedRows(black.data(), int(failed), int(s.Height - failed), 0, int(s.Width), int(s.Height), s.Orientation,
-                      target);
-    return false;
+    return AllRead(failed, s, target);
 }
 
 // Every other picture: libtiff's RGBA reader, a band at a time (asking for the file's own
@@ -329,12 +336,7 @@ bool ReadColour24(const Source& source, TIFF* tif, const Shape& s, const Target&
         TIFFRGBAImageEnd(&image);
         return bad;
     });
-    if (failed == kAllRead) return true;
-    // As a read in order leaves them: nothing from the band that failed on, that is black.
-    const std::vector<uint8_t> black(size_t(s.Width) * 3, 0);
-    WriteOrientedRows(black.data(), int(failed), int(s.Height - failed), 0, int(s.Width), int(s.Height), s.Orientation,
-                      target);
-    return false;
+    return AllRead(failed, s, target);
 }
 
 bool ReadPixels(const Source& source, const Target& target) {
