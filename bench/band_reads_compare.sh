@@ -19,15 +19,11 @@ BASE=${2:--}
 RUNS=${3:-5}
 RENDER=$BUILD/bin/brisu-render
 [ "$BASE" = - ] || BASE=$(realpath "$BASE")/bin/brisu-render
-WORK=${BRISU_BENCH_DIR:-/tmp/brisu-band-reads}
-SOURCE=/usr/share/backgrounds/mate/nature/LadyBird.jpg
-CPUS2=${BRISU_BENCH_CPUS2:-2,3}
-CPUS1=${BRISU_BENCH_CPUS1:-2}
+bench_env /tmp/brisu-band-reads
 mkdir -p "$WORK"
 cd "$WORK"
 
-[ -f photo.jpg ] || convert "$SOURCE" -resize '4000x3000^' -gravity center -extent 4000x3000 \
-  -attenuate 1.0 +noise Gaussian -quality 92 photo.jpg
+grainy_photo 4000x3000 photo.jpg
 [ -f photo.png ] || vips pngsave photo.jpg photo.png
 [ -f strips.tiff ] || vips tiffsave photo.jpg strips.tiff --compression lzw --predictor horizontal
 [ -f tiles.tiff ] || vips tiffsave photo.jpg tiles.tiff --compression deflate --predictor horizontal --tile \
@@ -36,15 +32,6 @@ cd "$WORK"
 [ -f progressive.jxl ] || cjxl -d 1 --progressive_ac --progressive_dc=1 photo.png progressive.jxl >/dev/null 2>&1
 [ -f photo.webp ] || vips webpsave photo.jpg photo.webp --Q 85
 FILES="photo.png strips.tiff tiles.tiff photo.jxl progressive.jxl photo.webp"
-
-# One run: microseconds.
-run_once() {
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s%N)
-  echo $(( (end - start) / 1000 ))
-}
 
 median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 
@@ -56,10 +43,10 @@ round() {
     for f in $FILES; do
       for tool in new base vips; do
         case $tool in
-          new) us=$(run_once "${pin[@]}" "$RENDER" prepare "$f" out.bmp --screen 1920x1080 --view-size 1) ;;
+          new) us=$(run_us "${pin[@]}" "$RENDER" prepare "$f" out.bmp --screen 1920x1080 --view-size 1) ;;
           base) if [ "$BASE" = - ]; then continue; fi
-                us=$(run_once "${pin[@]}" "$BASE" prepare "$f" out-base.bmp --screen 1920x1080 --view-size 1) ;;
-          vips) us=$(run_once "${pin[@]}" vipsthumbnail "$f" --size 720x720 -o out.v) ;;
+                us=$(run_us "${pin[@]}" "$BASE" prepare "$f" out-base.bmp --screen 1920x1080 --view-size 1) ;;
+          vips) us=$(run_us "${pin[@]}" vipsthumbnail "$f" --size 720x720 -o out.v) ;;
         esac
         if [ "$keep" = 1 ]; then times[$cores,$f,$tool]+="$us "; fi
       done

@@ -13,6 +13,8 @@
 # them; the load (uptime) is printed with each table. Prints median milliseconds and the
 # ratios to djpeg and to vipsthumbnail.
 set -euo pipefail
+# shellcheck source=bench/lib/compare.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/compare.sh"
 BUILD=${1:-build}
 RUNS=${2:-7}
 RENDER=$(realpath "$BUILD/bin/brisu-render")
@@ -26,15 +28,6 @@ for size in 6000x4000 8000x6000; do
     convert "$SOURCE" -resize "$size!" -attenuate 1.0 +noise Gaussian -quality 92 "photo-$size.jpg"
 done
 
-# One run: milliseconds.
-run_once() {
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s%N)
-  echo $(( (end - start) / 1000 ))
-}
-
 # photo screen view scale edge
 table() {
   local photo=$1 screen=$2 view=$3 scale=$4 edge=$5
@@ -47,9 +40,9 @@ table() {
     local cpus="0-$((cores - 1))"
     : > runs.txt
     for round in $(seq 0 "$RUNS"); do
-      a=$(run_once taskset -c "$cpus" "$RENDER" prepare "$photo" out.bmp --screen "$screen" --view-size "$view")
-      b=$(run_once taskset -c "$cpus" djpeg -scale "$scale" -bmp -outfile out-djpeg.bmp "$photo")
-      c=$(run_once taskset -c "$cpus" vipsthumbnail "$photo" --size "${edge}x${edge}" -o out.v)
+      a=$(run_us taskset -c "$cpus" "$RENDER" prepare "$photo" out.bmp --screen "$screen" --view-size "$view")
+      b=$(run_us taskset -c "$cpus" djpeg -scale "$scale" -bmp -outfile out-djpeg.bmp "$photo")
+      c=$(run_us taskset -c "$cpus" vipsthumbnail "$photo" --size "${edge}x${edge}" -o out.v)
       [ "$round" -ge 1 ] && echo "$a $b $c" >> runs.txt  # the first round warms the caches
     done
     python3 - "$cores" <<'EOF'

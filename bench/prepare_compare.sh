@@ -22,17 +22,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/compare.sh"
 BUILD=$(realpath "${1:-build}")
 RUNS=${2:-9}
 RENDER=$BUILD/bin/brisu-render
-WORK=${BRISU_BENCH_DIR:-/tmp/brisu-prepare-compare}
-SOURCE=/usr/share/backgrounds/mate/nature/LadyBird.jpg
-CPUS2=${BRISU_BENCH_CPUS2:-2,3}
-CPUS1=${BRISU_BENCH_CPUS1:-2}
+bench_env /tmp/brisu-prepare-compare
 mkdir -p "$WORK"
 cd "$WORK"
 
 # ---- The files ----------------------------------------------------------------------------
 # The photo: cut to 4:3, 12 megapixels, Gaussian grain as a camera's sensor leaves, q92.
-[ -f photo.jpg ] || convert "$SOURCE" -resize '4000x3000^' -gravity center -extent 4000x3000 \
-  -attenuate 1.0 +noise Gaussian -quality 92 photo.jpg
+grainy_photo 4000x3000 photo.jpg
 [ -f photo.ppm ] || convert photo.jpg photo.ppm
 # HEIC as one coded picture and as phones write it (a grid of 512 x 512 tiles), AVIF, JPEG
 # XL (lossy, from the pixels, not a JPEG recompression), WebP, PNG, TIFF (LZW strips of 128
@@ -51,8 +47,7 @@ cd "$WORK"
 FILES="photo.heic grid.heic photo.avif photo.jxl photo.webp photo.png photo.tiff photo.dng photo.jpg tiny.jpg"
 
 # The 48-megapixel JPEG for the peak memory: the same grain, about 25 MB.
-[ -f photo-48mp.jpg ] || convert "$SOURCE" -resize '8000x6000^' -gravity center -extent 8000x6000 \
-  -attenuate 1.0 +noise Gaussian -quality 92 photo-48mp.jpg
+grainy_photo 8000x6000 photo-48mp.jpg
 
 # One run of a command: "microseconds peak-KB".
 run_once() {

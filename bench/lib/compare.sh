@@ -1,10 +1,16 @@
 # shellcheck shell=bash
-# What the bench/*_compare.sh scripts share: source it, do not run it. The single-format
+# What the bench/ comparison scripts share: source it, do not run it. The single-format
 # scripts (bench/heic_prepare_compare.sh and the like) time `brisu-render prepare` for a
 # 720-pixel view against `vipsthumbnail --size 720x720`, and against a second build when
 # one is given, on the files bench/prepare_compare.sh made; each says only its files, its
 # extra peers and its extra columns.
 #
+#   bench_env DIR        sets WORK (BRISU_BENCH_DIR, by default DIR), CPUS2 and CPUS1
+#                        (BRISU_BENCH_CPUS2 and BRISU_BENCH_CPUS1, by default 2,3 and 2).
+#   grainy_photo SIZE FILE
+#                        makes FILE unless it is there: the desktop background cut to SIZE
+#                        (4000x3000, say), with Gaussian grain as a camera's sensor leaves, q92.
+#   run_us COMMAND...    runs COMMAND, its output dropped; prints its wall time in microseconds.
 #   pin_cores CORES      sets the array `pin` to the command prefix that keeps a run on
 #                        CORES: all (nothing), 2 (taskset -c $CPUS2) or 1 (taskset -c $CPUS1).
 #   compare_args RUNS [BUILD_DIR] [RUNS] [BASE_BUILD_DIR]
@@ -38,6 +44,25 @@
 #                        prints one table, a row for each core count and FILE (named KIND):
 #                        the medians of brisu, vips (and base), and their ratios to vips.
 
+bench_env() {
+  WORK=${BRISU_BENCH_DIR:-$1}
+  CPUS2=${BRISU_BENCH_CPUS2:-2,3}
+  CPUS1=${BRISU_BENCH_CPUS1:-2}
+}
+
+grainy_photo() {
+  [ -f "$2" ] || convert /usr/share/backgrounds/mate/nature/LadyBird.jpg -resize "$1^" -gravity center \
+    -extent "$1" -attenuate 1.0 +noise Gaussian -quality 92 "$2"
+}
+
+run_us() {
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1
+  end=$(date +%s%N)
+  echo $(( (end - start) / 1000 ))
+}
+
 pin_cores() {
   case $1 in
     all) pin=() ;;
@@ -52,9 +77,7 @@ compare_args() {
   BUILD=$(realpath "${1:-build}")
   RUNS=${2:-$runs}
   BASE=${3:+$(realpath "$3")}
-  WORK=${BRISU_BENCH_DIR:-/tmp/brisu-prepare-compare}
-  CPUS2=${BRISU_BENCH_CPUS2:-2,3}
-  CPUS1=${BRISU_BENCH_CPUS1:-2}
+  bench_env /tmp/brisu-prepare-compare
   tools="brisu vips"
   if [ -n "$BASE" ]; then tools="brisu base vips"; fi
   OUT=$(mktemp -d)
