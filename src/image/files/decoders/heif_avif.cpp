@@ -23,6 +23,7 @@
 namespace decoders {
 
 // What the decoder is asked for on this thread: the handle's coded size and colours, and
+// whether the first picture of that size is still to come.
 struct RgbAv1Here::Request : HandleCoding {
     bool Armed = true;
     bool Converted = false;
@@ -105,29 +106,9 @@ heif_error PushData(void* raw, const void* data, size_t size) {
     return kOk;
 }
 
-// The stream's colour values as libheif's own decoder puts them on the picture; a value
-// libheif does not know is a warning on it, or a failure when strict. `known` tells
-// whether libheif took every value.
-heif_error SetStreamColours(const Decoder& decoder, const Dav1dSequenceHeader& header, heif_image* image, bool& known) {
-    known = true;
-    heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
-    if (!nclx) return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, ""};
-    const heif_error steps[] = {heif_nclx_color_profile_set_color_primaries(nclx, uint16_t(header.pri)),
-                                heif_nclx_color_profile_set_transfer_characteristics(nclx, uint16_t(header.trc)),
-                                heif_nclx_color_profile_set_matrix_coefficients(nclx, uint16_t(header.mtrx))};
-    for (const heif_error& step : steps) {
-        if (step.code == heif_error_Ok) continue;
-        known = false;
-        if (decoder.Strict) {
-            heif_nclx_color_profile_free(nclx);
-            return step;
-        }
-        heif_image_add_decoding_warning(image, step);
-    }
-    nclx->full_range_flag = uint8_t(header.color_range != 0);
-    heif_image_set_nclx_color_profile(image, nclx);
-    heif_nclx_color_profile_free(nclx);
-    return kOk;
+// The stream's colour values, from its sequence header.
+StreamColours ColoursOf(const Dav1dSequenceHeader& header) {
+    return {int(header.pri), int(header.trc), int(header.mtrx), header.color_range != 0};
 }
 
 // The picture as libheif's own decoder gives it: YCbCr (or monochrome) planes at the
@@ -275,7 +256,6 @@ heif_error DecodeImage(void* raw, heif_image** out) {
     heif_error error = kOk;
     heif_image* image = nullptr;
     YcbcrCoding coding;
-    bool known = false;
     if (!picture.seq_hdr) {
         error = Failure(heif_suberror_Unspecified);
     } else if (request && request->Armed && picture.p.bpc == 8 && picture.p.layout != DAV1D_PIXEL_LAYOUT_I400 &&
@@ -284,19 +264,14 @@ heif_error DecodeImage(void* raw, heif_image** out) {
         // The picture the reading thread asked for: converted here, unless libheif converts
         // its colours in a way of its own.
         request->Armed = false;
-        heif_image* probe = nullptr;
-        if (heif_image_create(1, 1, heif_colorspace_YCbCr, heif_chroma_444, &probe).code == heif_error_Ok) {
-            const Decoder lenient{nullptr, {}, false};
-            SetStreamColours(lenient, *picture.seq_hdr, probe, known);
-            heif_image_release(probe);
-        }
+        const bool known = LibheifKnows(ColoursOf(*picture.seq_hdr));
         const bool direct = request->Row0 && picture.p.w == request->DirectWidth && picture.p.h == request->DirectHeight;
         if (CodingFor(*request, *picture.seq_hdr, known, coding) &&
             (image = direct ? IntoTarget(picture, coding, *request) : RgbImage(picture, coding, ahead.get())))
             request->Converted = true, conversions.fetch_add(1, std::memory_order_relaxed);
     }
     if (error.code == heif_error_Ok && !image) error = YcbcrImage(picture, &image);
-    if (error.code == heif_error_Ok) error = SetStreamColours(*decoder, *picture.seq_hdr, image, known);
+    if (error.code == heif_error_Ok) error = SetStreamColours(ColoursOf(*picture.seq_hdr), decoder->Strict, image);
     dav1d_picture_unref(&picture);
     if (error.code != heif_error_Ok) {
         if (image) heif_image_release(image);

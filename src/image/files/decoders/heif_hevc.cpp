@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "heif_hevc_avcodec.h"
-#include "heif_hevc_picture.h"
 #include "heif_plugin_support.h"
 
 namespace decoders {
@@ -124,33 +123,8 @@ heif_error ToHeifImage(const de265_image* picture, heif_image** out) {
     return kOk;
 }
 
-}  // namespace
-
-heif_error SetHevcColours(const HevcColours& colours, bool strict, heif_image* image) {
-    heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
-    if (!nclx) return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, ""};
-    const heif_error steps[] = {
-        heif_nclx_color_profile_set_color_primaries(nclx, uint16_t(colours.Primaries)),
-        heif_nclx_color_profile_set_transfer_characteristics(nclx, uint16_t(colours.Transfer)),
-        heif_nclx_color_profile_set_matrix_coefficients(nclx, uint16_t(colours.Matrix))};
-    for (const heif_error& step : steps) {
-        if (step.code == heif_error_Ok) continue;
-        if (strict) {
-            heif_nclx_color_profile_free(nclx);
-            return step;
-        }
-        heif_image_add_decoding_warning(image, step);
-    }
-    nclx->full_range_flag = uint8_t(colours.FullRange);
-    heif_image_set_nclx_color_profile(image, nclx);
-    heif_nclx_color_profile_free(nclx);
-    return kOk;
-}
-
-namespace {
-
 // The stream's colour values (its VUI) as libde265 read them.
-HevcColours ColoursOf(const de265_image* picture) {
+StreamColours ColoursOf(const de265_image* picture) {
     return {de265_get_image_colour_primaries(picture), de265_get_image_transfer_characteristics(picture),
             de265_get_image_matrix_coefficients(picture), de265_get_image_full_range_flag(picture) != 0};
 }
@@ -179,7 +153,7 @@ heif_error DecodeWithLibde265(const Decoder& decoder, heif_image** out) {
         if (!picture) continue;
         if (image) heif_image_release(image), image = nullptr;
         heif_error error = ToHeifImage(picture, &image);
-        if (error.code == heif_error_Ok) error = SetHevcColours(ColoursOf(picture), decoder.Strict, image);
+        if (error.code == heif_error_Ok) error = SetStreamColours(ColoursOf(picture), decoder.Strict, image);
         de265_release_next_picture(context);
         if (error.code != heif_error_Ok) {
             if (image) heif_image_release(image);

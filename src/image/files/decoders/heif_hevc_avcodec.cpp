@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "heif_hevc_module.h"
-#include "heif_hevc_picture.h"
 #include "heif_hevc_rgb.h"
+#include "heif_plugin_support.h"
 #include "heif_rgb_image.h"
 #include "parallel_rows.h"
 
@@ -56,14 +56,14 @@ struct Taking {
 // The colours libheif would convert the picture with, when heif_colour converts them as
 // libheif does: the handle's nclx box, else the stream's values as they stand on the
 // picture (a value libheif does not know is "unspecified" there).
-bool CodingFor(const HevcRgbRequest& request, const HevcColours& stream, YcbcrCoding& coding) {
+bool CodingFor(const HevcRgbRequest& request, const StreamColours& stream, YcbcrCoding& coding) {
     if (request.HandleColours) {
         coding = request.Coding;
         return ConvertsLikeLibheif(coding);
     }
     heif_image* probe = nullptr;
     if (heif_image_create(1, 1, heif_colorspace_YCbCr, heif_chroma_444, &probe).code != heif_error_Ok) return false;
-    bool known = SetHevcColours(stream, false, probe).code == heif_error_Ok;
+    bool known = SetStreamColours(stream, false, probe).code == heif_error_Ok;
     heif_color_profile_nclx* nclx = nullptr;
     known = known && heif_image_get_nclx_color_profile(probe, &nclx).code == heif_error_Ok && nclx;
     if (known) {
@@ -94,7 +94,7 @@ int Take(void* context, const BrisuHevcPicture* picture) {
     const BrisuHevcPicture& p = *picture;
     if (p.Chroma < 0 || p.Chroma > 3 || p.Bits < 8 || p.Bits > 16) return 0;
     const bool mono = p.Chroma == 0;
-    const HevcColours colours{p.Primaries, p.Transfer, p.Matrix, p.FullRange != 0};
+    const StreamColours colours{p.Primaries, p.Transfer, p.Matrix, p.FullRange != 0};
     HevcRgbRequest* rgb = taking.Rgb;
     if (rgb && rgb->Armed && p.Bits == 8 && !mono &&
         ((p.Width == rgb->Width && p.Height == rgb->Height) || (p.Width == rgb->Height && p.Height == rgb->Width))) {
@@ -104,7 +104,7 @@ int Take(void* context, const BrisuHevcPicture* picture) {
         YcbcrCoding coding;
         if (CodingFor(*rgb, colours, coding)) {
             heif_image* converted = RgbImage(p, coding, taking.Ahead);
-            if (converted && SetHevcColours(colours, taking.Strict, converted).code == heif_error_Ok) {
+            if (converted && SetStreamColours(colours, taking.Strict, converted).code == heif_error_Ok) {
                 rgb->Converted = true;
                 CountRgbHevcConversion();
                 taking.Image = converted;
@@ -140,7 +140,7 @@ int Take(void* context, const BrisuHevcPicture* picture) {
         if (taking.InBands) ParallelRows(height, 64, copy);
         else copy(0, height);
     }
-    if (SetHevcColours(colours, taking.Strict, image).code != heif_error_Ok) {
+    if (SetStreamColours(colours, taking.Strict, image).code != heif_error_Ok) {
         heif_image_release(image);
         return 0;
     }

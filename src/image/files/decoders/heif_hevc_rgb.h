@@ -13,6 +13,7 @@ struct heif_image_handle;
 namespace decoders {
 
 // What the decoder is asked for on this thread: the handle's coded size and colours, and
+// whether the first picture of that size is still to come.
 struct HevcRgbRequest : HandleCoding {
     bool Armed = true;  // the first picture of that size only
     bool Converted = false;
