@@ -59,11 +59,6 @@ int DecodingThreads() {
     return threads;
 }
 
-// Threads for a grid's tiles: one a core. (More, which would keep every core busy while
-// libheif waits on the oldest tile of a round, came out no faster on a quiet machine, only
-// on a loaded one, where they take cores from other programs.)
-int TileThreads() { return DecodingThreads(); }
-
 struct Heif {
     heif_context* Context = heif_context_alloc();
     heif_image_handle* Primary = nullptr;
@@ -77,8 +72,11 @@ struct Heif {
         RegisterHevcDecoder();
         RegisterAv1Decoder();
         heif_context_set_maximum_image_size_limit(Context, kLibraryMaxSide);
-        // The tiles of a grid (what phones write) decode side by side on every core.
-        heif_context_set_max_decoding_threads(Context, TileThreads());
+        // The tiles of a grid (what phones write) decode side by side, one a core. (More,
+        // which would keep every core busy while libheif waits on the oldest tile of a
+        // round, came out no faster on a quiet machine, only on a loaded one, where they
+        // take cores from other programs.)
+        heif_context_set_max_decoding_threads(Context, DecodingThreads());
         if (heif_context_read_from_memory_without_copy(Context, d.data(), d.size(), nullptr).code != heif_error_Ok ||
             heif_context_get_primary_image_handle(Context, &Primary).code != heif_error_Ok)
             return false;
@@ -428,8 +426,8 @@ bool ReadPixelsScaled(const Source& source, const Target& t, int scale) {
 }  // namespace
 
 namespace {
-// The primary image's colours.
-// The program's last call on a file: the file kept is let go.
+// The primary image's colours: the program's last call on a file, so the file kept is let
+// go.
 bool ReadColour(const Source& source, ColourDescription& colour) {
     const Heif* heif = Opened(source);
     if (heif) colour = ColourOf(heif->Primary);
