@@ -23,16 +23,7 @@ PrefetchedRead::PrefetchedRead(Prepare prepare, SlideReadFunction read) : Shared
         // The band threads made now keep that priority too.
         StartBandThreads();
         std::optional<SlideRead> result;
-        if (std::optional<SlideReadRequest> request = prepare()) {
-            result.emplace();
-            result->Picture = std::make_unique<ZJpegIsm>(request->Params.UseJpegRoute);
-            result->Missing = std::make_unique<MissingFiles>();
-            result->Index = ReadFirstReadable(*result->Picture, *request, result->FileSize,
-                                              request->WantMotionSource ? &result->MotionSource : nullptr, read,
-                                              result->Missing.get());
-            if (result->Index < 0) result->Picture.reset(), result->MotionSource.reset();
-            result->Request = std::move(*request);
-        }
+        if (std::optional<SlideReadRequest> request = prepare()) result = ReadRequest(std::move(*request), read);
         {
             std::lock_guard<std::mutex> lock(state->Mutex);
             state->Result = std::move(result);

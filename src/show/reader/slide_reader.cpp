@@ -34,6 +34,18 @@ void LowerReadPriority() {
 }
 }  // namespace
 
+SlideRead ReadRequest(SlideReadRequest request, SlideReadFunction read) {
+    SlideRead result;
+    result.Picture = std::make_unique<ZJpegIsm>(request.Params.UseJpegRoute);
+    result.Missing = std::make_unique<MissingFiles>();
+    result.Index = ReadFirstReadable(*result.Picture, request, result.FileSize,
+                                     request.WantMotionSource ? &result.MotionSource : nullptr, read,
+                                     result.Missing.get());
+    if (result.Index < 0) result.Picture.reset(), result.MotionSource.reset();
+    result.Request = std::move(request);
+    return result;
+}
+
 int SlideReadsRunning() { return readsRunning.load(); }
 void CountReadRunning(int change) { readsRunning += change; }
 
@@ -74,18 +86,7 @@ struct SlideReader::State {
             std::optional<SlideRead> taken;
             if (early) taken = early->TakeFor(request);
             early.reset();
-            SlideRead result;
-            if (taken) {
-                result = std::move(*taken);
-            } else {
-                result.Picture = std::make_unique<ZJpegIsm>(request.Params.UseJpegRoute);
-                result.Missing = std::make_unique<MissingFiles>();
-                result.Index = ReadFirstReadable(*result.Picture, request, result.FileSize,
-                                                 request.WantMotionSource ? &result.MotionSource : nullptr, Read,
-                                                 result.Missing.get());
-                if (result.Index < 0) result.Picture.reset(), result.MotionSource.reset();
-                result.Request = std::move(request);
-            }
+            SlideRead result = taken ? std::move(*taken) : ReadRequest(std::move(request), Read);
             --readsRunning;
 
             lock.lock();

@@ -29,6 +29,10 @@ struct SlideRead {
     std::unique_ptr<MissingFiles> Missing;
 };
 
+// Reads `request` on the calling thread (ReadFirstReadable), keeping what it found out
+// about missing files: the read a SlideReader's worker makes.
+SlideRead ReadRequest(SlideReadRequest request, SlideReadFunction read = ReadSlidePicture);
+
 class SlideReader {
 public:
     using ReadFunction = SlideReadFunction;
