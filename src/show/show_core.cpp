@@ -1,18 +1,9 @@
 // The show's state, the settings it starts from and the window events it answers.
 #include "show_core.h"
 
-#include <sys/stat.h>
-
 #include <random>
 
 #include "profile_file.h"
-
-namespace {
-bool FileExists(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
-}
-}  // namespace
 
 ShowCore::ShowCore(SlideList& slides, ShowPlatform& platform, std::string settingsPath, const std::string& programFolder)
     : Slides(slides), Platform(platform), SettingsPath(std::move(settingsPath)) {
@@ -24,7 +15,7 @@ ShowCore::ShowCore(SlideList& slides, ShowPlatform& platform, std::string settin
     DeriveTimings(Settings, timings, Paused);
     Interval = timings.Interval, AutoAdvance = timings.AutoAdvance, InSteps = timings.InSteps, OutSteps = timings.OutSteps;
     // Without the BMP plug-in pictures are read through the JPEG plug-in alone.
-    UseJpegRoute = !FileExists(programFolder + "wbqbmp32.so");
+    UseJpegRoute = JpegRouteOnly(programFolder);
     Composition = std::make_unique<ZIsm>();
     CurrentPicture = std::make_unique<ZJpegIsm>(UseJpegRoute);
     NextPicture = std::make_unique<ZJpegIsm>(UseJpegRoute);

@@ -1,7 +1,5 @@
 #include "first_slide_read.h"
 
-#include <sys/stat.h>
-
 #include <thread>
 
 #include "command_line.h"
@@ -19,11 +17,6 @@ public:
         return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
     }
 };
-
-bool FileExists(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
-}
 
 std::optional<SlideReadRequest> FirstRead(const std::vector<std::string>& arguments, const std::string& folder,
                                           const std::string& settingsPath, const std::function<int()>& screenHeight,
@@ -50,7 +43,7 @@ std::optional<SlideReadRequest> FirstRead(const std::vector<std::string>& argume
     request.Params.ViewSize = settings.ViewSize;
     request.Params.ScreenHeight = height;
     request.Params.FullDecode = false;
-    request.Params.UseJpegRoute = !FileExists(folder + "wbqbmp32.so");
+    request.Params.UseJpegRoute = JpegRouteOnly(folder);
     request.Params.MotionZoom = MotionZoom(settings.Motion);
     request.Params.ManageColour = settings.ColourManagement != 0;
     request.WantMotionSource = true;

@@ -1,5 +1,11 @@
 #include "slide_read.h"
 
+#include <sys/stat.h>
+
+bool JpegRouteOnly(const std::string& programFolder) {
+    struct stat info {};
+    return stat((programFolder + "wbqbmp32.so").c_str(), &info) != 0;
+}
 
 bool ReadSlidePicture(ZJpegIsm& picture, const std::string& path, const SlideReadParams& params, ZSize& fileSize,
                       std::unique_ptr<ZIsm>* motionSource) {

@@ -48,6 +48,10 @@ private:
     std::vector<size_t> Ends;
 };
 
+// Whether pictures are read through the JPEG plug-in alone (SlideReadParams::UseJpegRoute):
+// so when the BMP plug-in is not in `programFolder` (which ends in '/').
+bool JpegRouteOnly(const std::string& programFolder);
+
 // The slides to try, in order: the first whose picture can be read is read.
 struct SlideReadRequest {
     PathList Paths;
