@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "local_channel.h"
+#include "program_folder.h"
 
 namespace {
 constexpr int kConnectMs = 1000;
@@ -28,15 +29,6 @@ QString RuntimeFolder() {
 
 QString KeyedName(const char* suffix) {
     return RuntimeFolder() + QStringLiteral("/brisu-%1.%2").arg(uint(getuid())).arg(QLatin1String(suffix));
-}
-
-// The executable's folder, with a trailing '/'.
-std::string ProgramFolder() {
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return "./";
-    const std::string exe(path, size_t(n));
-    return exe.substr(0, exe.rfind('/') + 1);
 }
 
 // The plug-in stays loaded for the process's life: a passed-over show's server outlives
