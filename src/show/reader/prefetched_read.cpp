@@ -52,11 +52,6 @@ std::optional<SlideRead> PrefetchedRead::TakeFor(const SlideReadRequest& wanted)
     return result;
 }
 
-bool PrefetchedRead::Finished() const {
-    std::lock_guard<std::mutex> lock(Shared->Mutex);
-    return Shared->Finished;
-}
-
 bool SameRead(const SlideReadRequest& a, const SlideReadRequest& b) {
     const SlideReadParams& p = a.Params;
     const SlideReadParams& q = b.Params;

@@ -27,8 +27,6 @@ public:
     // Waits for the read to finish; what it read when it was made for exactly `wanted`
     // (then it is handed over, once), otherwise none.
     std::optional<SlideRead> TakeFor(const SlideReadRequest& wanted);
-    // Whether the thread has finished (with a read or without one).
-    bool Finished() const;
 
 private:
     struct State;
