@@ -93,8 +93,7 @@ ShowCore::ReadTaken ShowCore::TakeRead() {
     MissingFiles* missing = read->Index < 0 ? read->Missing.get() : nullptr;
     const int removed =
         missing ? Slides.RemoveNext(unreadable, [missing](const SlideItem& slide) { return missing->Known(slide.Path); })
-                : unreadable > 0 ? Slides.RemoveNext(unreadable)
-                                 : 0;
+                : Slides.RemoveNext(unreadable);
     if (read->Index >= 0) {
         if (advancedTo) ++Slides.CurrentIndex;  // the slide read has moved up to it
         if (removed > 0) UpdateBar(true, false);
